@@ -1,0 +1,15 @@
+// The statistics lines of the first screen.
+#pragma once
+
+#include "draws/draws.h"
+
+namespace draws {
+
+// True when some number from 1 to 90 occurs in none of weeks 1 to 51.
+void HasUndrawnNumber(DrawTable table, bool& undrawn);
+// The entries of weeks 1 to 51 that are odd, whatever their value.
+int16_t CountOddDraws(DrawTable table);
+// Rows 19 and 21: the undrawn-number line and the odd count.
+void ShowDrawStatistics(RunState& state);
+
+}  // namespace draws

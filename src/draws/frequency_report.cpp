@@ -1,0 +1,70 @@
+// The second screen, counted from "lotto52.ki" as it is on disk when the screen is shown.
+#include "draws/frequency_report.h"
+
+#include "textio/console.h"
+
+namespace draws {
+
+using textio::ConsoleInput;
+using textio::ConsoleOutput;
+using textio::StopOnIoError;
+
+void CountYearFrequencies(DrawTable scratch, FrequencyTable& frequencies) {
+  for (int number = 1; number <= kHighestNumber; ++number) frequencies[number] = 0;
+  textio::TextStream input;
+  OpenRead(input, "lotto52.ki");
+  StopOnIoError();
+  for (int week = 1; week <= kWeeksInYear; ++week) {
+    for (int position = 1; position <= kNumbersPerWeek; ++position) {
+      const DrawNumber number = ToDrawNumber(GetNumber(input));
+      scratch[week][position] = number;
+      StopOnIoError();
+      // The table has no counter for a 0 or a value above 90: such entries are not counted.
+      if (number >= 1 && number <= kHighestNumber) ++frequencies[number];
+    }
+  }
+  CloseStream(input);
+  StopOnIoError();
+}
+
+void ShowFrequencyGrid(FrequencyTable frequencies) {
+  for (int number = 1; number <= kHighestNumber; ++number) {
+    const int gridRow = (number - 1) / 15 + 1;
+    const int gridColumn = (number - 1) % 15 + 1;
+    textio::MoveCursor(static_cast<uint8_t>(3 * gridColumn + 5),
+                       static_cast<uint8_t>(2 * gridRow + 5));
+    PutNumber(ConsoleOutput(), frequencies[number]);
+    StopOnIoError();
+  }
+}
+
+void ShowUndrawnPrimes(FrequencyTable frequencies) {
+  for (int number = 1; number <= kHighestNumber; ++number) {
+    if (frequencies[number] == 0 && PrimeSet.Contains(number)) {
+      PutNumber(ConsoleOutput(), number);
+      PutText(ConsoleOutput(), "   ");
+      StopOnIoError();
+    }
+  }
+}
+
+void ShowFrequencyReport(RunState& state) {
+  textio::ClearScreen();
+  textio::MoveCursor(10, 2);
+  PutText(ConsoleOutput(), "A kih\xA3zott sz\xA0mok gyakoris\xA0ga.");
+  StopOnIoError();
+  CountYearFrequencies(state.table, state.frequencies);
+  ShowFrequencyGrid(state.frequencies);
+  textio::MoveCursor(10, 22);
+  PutText(ConsoleOutput(), "A k\x94vetkez\x93 pr\xA1meket nem h\xA3zt\xA0k ki.");
+  PutLineEnd(ConsoleOutput());
+  StopOnIoError();
+  textio::MoveCursor(10, 24);
+  ShowUndrawnPrimes(state.frequencies);
+  SkipLine(ConsoleInput());
+  StopOnIoError();
+  SkipLine(ConsoleInput());
+  StopOnIoError();
+}
+
+}  // namespace draws

@@ -1,0 +1,5 @@
+#include "draws/draws.h"
+
+int main() {
+  draws::RunDrawStatistics();
+}

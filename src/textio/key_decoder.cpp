@@ -1,0 +1,103 @@
+#include "textio/key_decoder.h"
+
+#include "textio/cp437.h"
+#include "textio/screen.h"
+
+namespace textio {
+namespace {
+
+constexpr uint8_t kDelete = 127;
+
+void Emit(DecodedKeys& out, uint8_t key) {
+  out.keys[out.count++] = key;
+}
+
+bool IsCsiParameterOrIntermediate(uint8_t byte) {
+  return byte >= 0x20 && byte <= 0x3F;
+}
+bool IsCsiFinal(uint8_t byte) {
+  return byte >= 0x40 && byte <= 0x7E;
+}
+
+}  // namespace
+
+DecodedKeys KeyDecoder::Feed(uint8_t byte) {
+  DecodedKeys out;
+  switch (state_) {
+    case State::kGround:
+      Start(byte, out);
+      break;
+    case State::kEscape:
+      if (byte == '[') {
+        state_ = State::kControlSequence;
+      } else if (byte == 'O') {
+        state_ = State::kSingleShift;
+      } else {
+        Emit(out, kEscape);
+        state_ = State::kGround;
+        Start(byte, out);
+      }
+      break;
+    case State::kControlSequence:
+      if (IsCsiFinal(byte)) {
+        state_ = State::kGround;
+      } else if (!IsCsiParameterOrIntermediate(byte)) {
+        state_ = State::kGround;  // a broken sequence: the byte is a key of its own
+        Start(byte, out);
+      }
+      break;
+    case State::kSingleShift:
+      state_ = State::kGround;
+      if (byte < 0x20 || byte > 0x7E) Start(byte, out);
+      break;
+    case State::kUtf8:
+      Utf8Continuation(byte, out);
+      break;
+  }
+  return out;
+}
+
+DecodedKeys KeyDecoder::TimeOut() {
+  DecodedKeys out;
+  if (state_ == State::kEscape) Emit(out, kEscape);
+  state_ = State::kGround;
+  return out;
+}
+
+void KeyDecoder::Start(uint8_t byte, DecodedKeys& out) {
+  if (byte == kEscape) {
+    state_ = State::kEscape;
+  } else if (byte == kDelete) {
+    Emit(out, kBackspace);  // what most terminals send for the Backspace key
+  } else if (byte < 0x80) {
+    Emit(out, byte);
+  } else if (upperHalf_ != nullptr) {
+    if (upperHalf_[byte - 0x80] >= 0) Emit(out, static_cast<uint8_t>(upperHalf_[byte - 0x80]));
+  } else if (byte >= 0xC2 && byte <= 0xF4) {
+    continuationBytesLeft_ = byte >= 0xF0 ? 3 : byte >= 0xE0 ? 2 : 1;
+    smallestForLength_ = continuationBytesLeft_ == 3   ? 0x10000
+                         : continuationBytesLeft_ == 2 ? 0x800
+                                                       : 0x80;
+    codePoint_ = byte & (0x3F >> continuationBytesLeft_);
+    state_ = State::kUtf8;
+  }
+  // Other bytes cannot start a UTF-8 character and are dropped.
+}
+
+void KeyDecoder::Utf8Continuation(uint8_t byte, DecodedKeys& out) {
+  if ((byte & 0xC0) != 0x80) {
+    state_ = State::kGround;  // malformed: the partial character is dropped
+    Start(byte, out);
+    return;
+  }
+  codePoint_ = (codePoint_ << 6) | (byte & 0x3F);
+  if (--continuationBytesLeft_ > 0) return;
+  state_ = State::kGround;
+  const bool wellFormed = codePoint_ >= smallestForLength_ && codePoint_ <= 0x10FFFF &&
+                          (codePoint_ < 0xD800 || codePoint_ > 0xDFFF);
+  if (!wellFormed) return;
+  const int byteInCodePage = Cp437UpperByteFor(codePoint_);
+  if (byteInCodePage >= 0) Emit(out, static_cast<uint8_t>(byteInCodePage));
+}
+
+}  // namespace textio

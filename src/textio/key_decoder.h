@@ -1,0 +1,46 @@
+// Turns the bytes a terminal sends for keys into the key codes the line editor knows: code page
+// 437 bytes for characters, control codes for control keys. Escape sequences of cursor, function
+// and editing keys are consumed whole and dropped. Pure: the caller reads the bytes and tells it
+// when the short wait after an Esc byte ran out.
+#pragma once
+
+#include <cstdint>
+
+namespace textio {
+
+constexpr uint8_t kEscape = 27;
+
+// Up to two keys come out of one byte: a lone Esc and the key that proved it lone.
+struct DecodedKeys {
+  uint8_t keys[2];
+  int count = 0;
+};
+
+class KeyDecoder {
+ public:
+  // `upperHalf` maps the terminal's bytes 128 to 255 to code page 437 bytes (-1: no such character)
+  // for a terminal with a single-byte character set; null means the terminal speaks UTF-8.
+  explicit KeyDecoder(const int16_t* upperHalf = nullptr) : upperHalf_(upperHalf) {}
+
+  DecodedKeys Feed(uint8_t byte);
+  // True while an Esc byte waits for the byte that tells whether it starts a sequence.
+  bool AwaitsFollowUp() const { return state_ == State::kEscape; }
+  // True inside an escape sequence or a UTF-8 character, which a short read timeout cuts off.
+  bool InsideSequence() const { return state_ != State::kGround; }
+  // No byte followed within the wait: a pending Esc is a key; a cut-off sequence is dropped.
+  DecodedKeys TimeOut();
+
+ private:
+  enum class State { kGround, kEscape, kControlSequence, kSingleShift, kUtf8 };
+
+  void Start(uint8_t byte, DecodedKeys& out);
+  void Utf8Continuation(uint8_t byte, DecodedKeys& out);
+
+  const int16_t* upperHalf_;
+  State state_ = State::kGround;
+  char32_t codePoint_ = 0;
+  int continuationBytesLeft_ = 0;
+  char32_t smallestForLength_ = 0;
+};
+
+}  // namespace textio

@@ -1,0 +1,45 @@
+// Keyboard line input: builds one typed line in the console input's buffer, echoing at the
+// screen's cursor. Pure: keys come in one by one, the echo goes to the screen model.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "textio/screen.h"
+
+namespace textio {
+
+constexpr size_t kStreamBufferSize = 128;
+constexpr size_t kLongestTypedLine = 126;  // room is left for CR LF
+
+constexpr uint8_t kCtrlA = 1;
+constexpr uint8_t kCtrlC = 3;
+constexpr uint8_t kCtrlD = 4;
+constexpr uint8_t kCtrlF = 6;
+constexpr uint8_t kCtrlS = 19;
+
+class LineEditor {
+ public:
+  // The editor works in `buffer`, which keeps the previous line for Ctrl-D and Ctrl-F to recall.
+  explicit LineEditor(uint8_t (&buffer)[kStreamBufferSize]) : buffer_(buffer) {}
+
+  // Starts a new line at the start of the buffer.
+  void Begin();
+  // Applies one key; true when Enter ended the line, which then fills LineLength() bytes of the
+  // buffer, CR LF included.
+  bool Key(uint8_t key, Screen& echo);
+  size_t LineLength() const { return position_ + 2; }
+
+ private:
+  void Store(uint8_t byte, Screen& echo);
+  void EraseLast(Screen& echo);
+  bool RecallOne(Screen& echo);
+  size_t RecallLimit() const;
+
+  uint8_t (&buffer_)[kStreamBufferSize];
+  size_t position_ = 0;
+  size_t furthest_ = 0;        // the furthest point typed in this line
+  size_t previousLength_ = 0;  // the end of the previous line, without its CR LF
+};
+
+}  // namespace textio

@@ -1,0 +1,61 @@
+#include "textio/number_token.h"
+
+namespace textio {
+namespace {
+
+int HexDigitValue(uint8_t c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  return -1;
+}
+
+bool ParseHex(const uint8_t* digits, size_t length, uint32_t& pattern) {
+  if (length == 0) return false;
+  pattern = 0;
+  int significant = 0;
+  for (size_t i = 0; i < length; ++i) {
+    const int digit = HexDigitValue(digits[i]);
+    if (digit < 0) return false;
+    if (significant > 0 || digit != 0) ++significant;
+    if (significant > 8) return false;
+    pattern = (pattern << 4) | static_cast<uint32_t>(digit);
+  }
+  return true;
+}
+
+// The magnitude may reach 2^31, the most negative value's.
+bool ParseDecimal(const uint8_t* digits, size_t length, uint64_t& magnitude) {
+  if (length == 0) return false;
+  magnitude = 0;
+  for (size_t i = 0; i < length; ++i) {
+    if (digits[i] < '0' || digits[i] > '9') return false;
+    magnitude = magnitude * 10 + (digits[i] - '0');
+    if (magnitude > (uint64_t{1} << 31)) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+bool ParseNumberToken(const uint8_t* token, size_t length, int32_t& value) {
+  size_t at = 0;
+  const bool negative = length > 0 && token[0] == '-';
+  if (length > 0 && (token[0] == '-' || token[0] == '+')) ++at;
+
+  if (at < length && token[at] == '$') {
+    uint32_t pattern;
+    if (!ParseHex(token + at + 1, length - at - 1, pattern)) return false;
+    if (negative) pattern = 0u - pattern;
+    value = static_cast<int32_t>(pattern);
+    return true;
+  }
+  uint64_t magnitude;
+  if (!ParseDecimal(token + at, length - at, magnitude)) return false;
+  if (!negative && magnitude > INT32_MAX) return false;
+  value = negative ? static_cast<int32_t>(0u - static_cast<uint32_t>(magnitude))
+                   : static_cast<int32_t>(magnitude);
+  return true;
+}
+
+}  // namespace textio

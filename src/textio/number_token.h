@@ -1,0 +1,53 @@
+// Integer tokens, read the same way from the keyboard and from files. Pure: the bytes come from a
+// source that refills itself (a file's next block, a newly typed line).
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+namespace textio {
+
+constexpr uint8_t kEndOfData = 26;  // Ctrl-Z
+constexpr size_t kLongestToken = 32;
+
+// Parses one whole token: an optional sign, then decimal digits that fit 32 signed bits, or "$"
+// and at most eight significant hexadecimal digits taken as a 32-bit two's-complement pattern.
+bool ParseNumberToken(const uint8_t* token, size_t length, int32_t& value);
+
+enum class TokenResult { kNumber, kEndOfData, kMalformed };
+
+// A source offers Peek() (the next byte, or -1 at the end of its data, refilling as needed) and
+// Advance() (consumes the byte Peek() showed).
+template <class Source>
+TokenResult ReadNumberToken(Source& source, int32_t& value) {
+  value = 0;
+  int byte = source.Peek();
+  while (byte >= 0 && byte <= 32 && byte != kEndOfData) {
+    source.Advance();
+    byte = source.Peek();
+  }
+  uint8_t token[kLongestToken];
+  size_t length = 0;
+  while (length < kLongestToken && byte > 32) {
+    token[length++] = static_cast<uint8_t>(byte);
+    source.Advance();
+    byte = source.Peek();
+  }
+  if (length == 0) return TokenResult::kEndOfData;
+  return ParseNumberToken(token, length, value) ? TokenResult::kNumber : TokenResult::kMalformed;
+}
+
+// Discards bytes through the next CR, and the LF right after it. End of data stops it, and a
+// Ctrl-Z stays unread.
+template <class Source>
+void SkipThroughLineEnd(Source& source) {
+  for (int byte = source.Peek(); byte >= 0 && byte != kEndOfData; byte = source.Peek()) {
+    source.Advance();
+    if (byte == '\r') {
+      if (source.Peek() == '\n') source.Advance();
+      return;
+    }
+  }
+}
+
+}  // namespace textio

@@ -1,0 +1,57 @@
+// The character-cell screen: the authority on what the console shows. Pure: no system calls.
+#pragma once
+
+#include <cstdint>
+
+namespace textio {
+
+constexpr int kMaxScreenSide = 255;
+constexpr uint8_t kBell = 7;
+constexpr uint8_t kBackspace = 8;
+constexpr uint8_t kLineFeed = 10;
+constexpr uint8_t kCarriageReturn = 13;
+constexpr uint8_t kBlank = 32;
+
+// What happened to the screen as a whole since a painter last caught up with it, so that it can
+// repeat clears, scrolls and bells on a terminal instead of redrawing every cell.
+struct ScreenEvents {
+  bool cleared = false;
+  int scrolls = 0;  // rows scrolled up since the last clear
+  int bells = 0;
+};
+
+class Screen {
+ public:
+  // Sides are clamped to 1..255.
+  Screen(int columns = 80, int rows = 25);
+
+  int Columns() const { return columns_; }
+  int Rows() const { return rows_; }
+  int CursorColumn() const { return cursorColumn_; }
+  int CursorRow() const { return cursorRow_; }
+  // The byte in cell (column, row), both counted from 1.
+  uint8_t Cell(int column, int row) const { return cells_[Index(column, row)]; }
+
+  void Clear();
+  // Ignored when the cell lies outside the screen.
+  void MoveCursor(int column, int row);
+  // One byte of output: bell, backspace, CR and LF act; every other byte is drawn.
+  void PutByte(uint8_t byte);
+
+  const ScreenEvents& Events() const { return events_; }
+  void ForgetEvents() { events_ = {}; }
+
+ private:
+  int Index(int column, int row) const { return (row - 1) * kMaxScreenSide + (column - 1); }
+  void LineFeed();
+  void ScrollUp();
+
+  int columns_;
+  int rows_;
+  int cursorColumn_ = 1;
+  int cursorRow_ = 1;
+  ScreenEvents events_;
+  uint8_t cells_[kMaxScreenSide * kMaxScreenSide];
+};
+
+}  // namespace textio

@@ -1,0 +1,64 @@
+// Brings a terminal up to date with the screen model, writing as few bytes as it can: it keeps a
+// copy of what the terminal shows and sends only the cells that differ, the clears, the scrolls,
+// the bells and the final cursor move. Pure: the bytes go to a sink.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+
+#include "textio/screen.h"
+
+namespace textio {
+
+// The bytes a terminal needs to show one code page 437 byte.
+struct GlyphBytes {
+  char bytes[7];
+  uint8_t length;
+};
+using GlyphTable = std::array<GlyphBytes, 256>;
+
+// The table for a UTF-8 terminal.
+GlyphTable Utf8Glyphs();
+
+class ByteSink {
+ public:
+  virtual void Write(const char* bytes, size_t length) = 0;
+
+ protected:
+  ~ByteSink() = default;
+};
+
+class ScreenPainter {
+ public:
+  explicit ScreenPainter(const GlyphTable& glyphs) : glyphs_(glyphs) {}
+
+  // Sends what changed in `screen` since the last paint, and forgets the screen's events.
+  void Paint(Screen& screen, ByteSink& sink);
+  // The terminal's contents are unknown (at start, or after something else wrote to it): the next
+  // paint clears it and draws every cell.
+  void Invalidate();
+
+ private:
+  class Output;
+  void Reset(Output& out);
+  void Scroll(const Screen& screen, int rows, Output& out);
+  void PaintRow(const Screen& screen, int row, Output& out);
+  void MoveTo(int column, int row, int bottomRow, Output& out);
+
+  // Where the terminal's cursor is. After a glyph in the last column the terminal defers its wrap;
+  // the cursor is then only trusted for moves that start with CR or an absolute address.
+  struct TerminalCursor {
+    int column = 1;
+    int row = 1;
+    bool known = false;
+    bool wrapPending = false;
+  };
+
+  const GlyphTable& glyphs_;
+  bool shadowValid_ = false;
+  TerminalCursor cursor_;
+  uint8_t shadow_[kMaxScreenSide][kMaxScreenSide];  // [row - 1][column - 1]
+};
+
+}  // namespace textio

@@ -1,0 +1,505 @@
+#include "support/pty_session.h"
+
+#include <errno.h>
+#include <fcntl.h>
+#include <poll.h>
+#include <pty.h>
+#include <signal.h>
+#include <stdlib.h>
+#include <sys/ioctl.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vterm.h>
+
+#include <cstring>
+#include <fstream>
+#include <sstream>
+#include <system_error>
+
+extern char** environ;
+
+namespace e2e {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+using std::chrono::milliseconds;
+
+constexpr auto kSafetyTimeout = std::chrono::seconds(10);
+constexpr auto kCheckInterval = milliseconds(5);
+// Consecutive quiet checks that must all find the program asleep in a read on the terminal.
+constexpr int kQuietChecks = 3;
+
+[[noreturn]] void ChildFail(const char* what) {
+  const char* reason = strerror(errno);
+  dprintf(STDERR_FILENO, "pty_session: %s: %s\n", what, reason);
+  _exit(127);
+}
+
+void WriteAll(int fd, std::string_view bytes) {
+  while (!bytes.empty()) {
+    ssize_t n = write(fd, bytes.data(), bytes.size());
+    if (n > 0) {
+      bytes.remove_prefix(static_cast<size_t>(n));
+    } else if (n < 0 && errno == EAGAIN) {
+      pollfd p{fd, POLLOUT, 0};
+      poll(&p, 1, 100);
+    } else if (n < 0 && errno != EINTR) {
+      ADD_FAILURE() << "writing to the terminal failed: " << strerror(errno);
+      return;
+    }
+  }
+}
+
+std::string ReadWholeFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+void AppendUtf8(std::string& out, uint32_t c) {
+  if (c < 0x80) {
+    out += static_cast<char>(c);
+  } else if (c < 0x800) {
+    out += static_cast<char>(0xC0 | (c >> 6));
+    out += static_cast<char>(0x80 | (c & 0x3F));
+  } else if (c < 0x10000) {
+    out += static_cast<char>(0xE0 | (c >> 12));
+    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (c & 0x3F));
+  } else {
+    out += static_cast<char>(0xF0 | (c >> 18));
+    out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (c & 0x3F));
+  }
+}
+
+std::string Printable(std::string_view bytes) {
+  std::string out;
+  for (unsigned char c : bytes) {
+    if (c == '\n') {
+      out += "\\n";
+    } else if (c == '\r') {
+      out += "\\r";
+    } else if (c < 32 || c == 127) {
+      char buf[8];
+      snprintf(buf, sizeof buf, "\\x%02x", c);
+      out += buf;
+    } else {
+      out += static_cast<char>(c);
+    }
+  }
+  return out;
+}
+
+std::string DescribeStatus(int status) {
+  if (WIFEXITED(status)) return "exit status " + std::to_string(WEXITSTATUS(status));
+  if (WIFSIGNALED(status)) return std::string("signal ") + strsignal(WTERMSIG(status));
+  return "status " + std::to_string(status);
+}
+
+}  // namespace
+
+// ---- WorkDir ----
+
+WorkDir::WorkDir() {
+  const char* tmp = getenv("TMPDIR");
+  std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/lotto-e2e-XXXXXX";
+  if (mkdtemp(pattern.data()) == nullptr) {
+    ADD_FAILURE() << "mkdtemp " << pattern << ": " << strerror(errno);
+  }
+  path_ = pattern;
+}
+
+WorkDir::~WorkDir() {
+  std::error_code ignored;
+  std::filesystem::remove_all(path_, ignored);
+}
+
+void WorkDir::Write(const std::string& name, std::string_view bytes) const {
+  std::ofstream out(path_ / name, std::ios::binary | std::ios::trunc);
+  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  if (!out) ADD_FAILURE() << "could not write " << (path_ / name);
+}
+
+std::optional<std::string> WorkDir::Read(const std::string& name) const {
+  std::error_code error;
+  if (!std::filesystem::is_regular_file(path_ / name, error)) return std::nullopt;
+  std::ifstream in(path_ / name, std::ios::binary);
+  if (!in) return std::nullopt;
+  std::ostringstream bytes;
+  bytes << in.rdbuf();
+  return bytes.str();
+}
+
+bool WorkDir::Exists(const std::string& name) const {
+  std::error_code error;
+  return std::filesystem::symlink_status(path_ / name, error).type() !=
+         std::filesystem::file_type::not_found;
+}
+
+// ---- helpers ----
+
+std::ostream& operator<<(std::ostream& out, const Position& position) {
+  return out << "(column " << position.column << ", row " << position.row << ")";
+}
+
+::testing::AssertionResult SameTerminalSettings(const termios& expected, const termios& actual) {
+  if (std::memcmp(&expected, &actual, sizeof(termios)) == 0) {
+    return ::testing::AssertionSuccess();
+  }
+  auto result = ::testing::AssertionFailure() << "terminal settings differ:";
+  auto field = [&](const char* name, unsigned long a, unsigned long b) {
+    if (a != b) result << std::hex << " " << name << " 0x" << a << " -> 0x" << b << std::dec;
+  };
+  field("c_iflag", expected.c_iflag, actual.c_iflag);
+  field("c_oflag", expected.c_oflag, actual.c_oflag);
+  field("c_cflag", expected.c_cflag, actual.c_cflag);
+  field("c_lflag", expected.c_lflag, actual.c_lflag);
+  field("c_line", expected.c_line, actual.c_line);
+  for (size_t i = 0; i < NCCS; ++i) {
+    if (expected.c_cc[i] != actual.c_cc[i]) {
+      result << " c_cc[" << i << "] " << int{expected.c_cc[i]} << " -> " << int{actual.c_cc[i]};
+    }
+  }
+  field("ispeed", cfgetispeed(&expected), cfgetispeed(&actual));
+  field("ospeed", cfgetospeed(&expected), cfgetospeed(&actual));
+  return result;
+}
+
+// ---- PtySession ----
+
+PtySession::PtySession(SessionOptions options) : options_(std::move(options)) {
+  vt_ = vterm_new(options_.rows, options_.columns);
+  vterm_set_utf8(vt_, 1);
+  VTermScreen* screen = vterm_obtain_screen(vt_);
+  vterm_screen_reset(screen, 1);
+  Start();
+}
+
+PtySession::~PtySession() {
+  if (pid_ > 0 && !reaped_) {
+    kill(pid_, SIGKILL);
+    Reap(0);
+  }
+  for (int fd : {master_, slave_, stdout_fd_, stderr_fd_}) {
+    if (fd >= 0) close(fd);
+  }
+  vterm_free(vt_);
+}
+
+void PtySession::Start() {
+  int out[2] = {-1, -1};
+  int err[2] = {-1, -1};
+  if (pipe2(out, O_CLOEXEC) != 0 || pipe2(err, O_CLOEXEC) != 0) {
+    ADD_FAILURE() << "pipe2: " << strerror(errno);
+    return;
+  }
+  if (!options_.no_terminal) {
+    winsize size{};
+    size.ws_row = static_cast<unsigned short>(options_.rows);
+    size.ws_col = static_cast<unsigned short>(options_.columns);
+    if (openpty(&master_, &slave_, nullptr, nullptr, &size) != 0) {
+      ADD_FAILURE() << "openpty: " << strerror(errno);
+      return;
+    }
+    ioctl(slave_, TIOCSWINSZ, &size);
+    fcntl(master_, F_SETFD, FD_CLOEXEC);
+    fcntl(slave_, F_SETFD, FD_CLOEXEC);
+    fcntl(master_, F_SETFL, fcntl(master_, F_GETFL) | O_NONBLOCK);
+    slave_name_ = ttyname(slave_) ? ttyname(slave_) : "";
+    tcgetattr(slave_, &initial_settings_);
+  }
+
+  // Everything the child needs is built before the fork.
+  std::vector<std::string> env_strings;
+  std::vector<std::string> overrides = {"TERM=xterm-256color", "LC_ALL=C.UTF-8"};
+  overrides.insert(overrides.end(), options_.environment.begin(), options_.environment.end());
+  auto overridden = [&](const std::string& entry) {
+    for (const auto& o : overrides) {
+      auto name = o.substr(0, o.find('=') + 1);
+      if (entry.compare(0, name.size(), name) == 0) return true;
+    }
+    return false;
+  };
+  for (char** e = environ; *e != nullptr; ++e) {
+    if (!overridden(*e)) env_strings.emplace_back(*e);
+  }
+  env_strings.insert(env_strings.end(), overrides.begin(), overrides.end());
+  std::vector<char*> envp;
+  for (auto& s : env_strings) envp.push_back(s.data());
+  envp.push_back(nullptr);
+  std::string program = options_.program;
+  char* argv[] = {program.data(), nullptr};
+  std::string directory = options_.directory.string();
+
+  pid_ = fork();
+  if (pid_ < 0) {
+    ADD_FAILURE() << "fork: " << strerror(errno);
+    return;
+  }
+  if (pid_ == 0) {
+    if (setsid() < 0) ChildFail("setsid");
+    if (!options_.no_terminal && ioctl(slave_, TIOCSCTTY, 0) != 0) ChildFail("TIOCSCTTY");
+    int input = slave_;
+    if (options_.no_terminal || options_.stdin_from_null) {
+      input = open("/dev/null", O_RDONLY | O_CLOEXEC);
+      if (input < 0) ChildFail("open /dev/null");
+    }
+    if (dup2(input, STDIN_FILENO) < 0 || dup2(out[1], STDOUT_FILENO) < 0 ||
+        dup2(err[1], STDERR_FILENO) < 0) {
+      ChildFail("dup2");
+    }
+    close_range(3, ~0U, 0);
+    if (chdir(directory.c_str()) != 0) ChildFail("chdir");
+    execve(program.c_str(), argv, envp.data());
+    ChildFail("execve");
+  }
+
+  close(out[1]);
+  close(err[1]);
+  stdout_fd_ = out[0];
+  stderr_fd_ = err[0];
+  fcntl(stdout_fd_, F_SETFL, fcntl(stdout_fd_, F_GETFL) | O_NONBLOCK);
+  fcntl(stderr_fd_, F_SETFL, fcntl(stderr_fd_, F_GETFL) | O_NONBLOCK);
+}
+
+// Reads what is there on `fd` now. Returns false at its end (the descriptor is then closed).
+bool PtySession::ReadAvailable(int& fd, std::string& sink, bool to_screen) {
+  char buf[4096];
+  for (;;) {
+    ssize_t n = read(fd, buf, sizeof buf);
+    if (n > 0) {
+      sink.append(buf, static_cast<size_t>(n));
+      if (to_screen) vterm_input_write(vt_, buf, static_cast<size_t>(n));
+      continue;
+    }
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0 && errno == EAGAIN) return true;
+    close(fd);  // end of file, or EIO on a master whose slave side is closed
+    fd = -1;
+    return false;
+  }
+}
+
+void PtySession::Pump(milliseconds timeout) {
+  struct Source {
+    int* fd;
+    std::string* sink;
+    bool to_screen;
+  } sources[] = {{&master_, &output_, true},
+                 {&stdout_fd_, &stdout_, false},
+                 {&stderr_fd_, &stderr_, false}};
+  pollfd fds[3];
+  Source* which[3];
+  nfds_t count = 0;
+  for (auto& s : sources) {
+    if (*s.fd < 0) continue;
+    fds[count] = {*s.fd, POLLIN, 0};
+    which[count++] = &s;
+  }
+  if (count == 0) return;
+  int ready = poll(fds, count, static_cast<int>(timeout.count()));
+  if (ready <= 0) return;
+  for (nfds_t i = 0; i < count; ++i) {
+    if (fds[i].revents != 0) ReadAvailable(*which[i]->fd, *which[i]->sink, which[i]->to_screen);
+  }
+}
+
+bool PtySession::Reap(int flags) {
+  if (reaped_ || pid_ <= 0) return reaped_;
+  for (;;) {
+    pid_t r = waitpid(pid_, &status_, flags);
+    if (r == pid_) {
+      reaped_ = true;
+      if (slave_ >= 0) tcgetattr(slave_, &final_settings_);
+      return true;
+    }
+    if (r < 0 && errno == EINTR) continue;
+    return false;
+  }
+}
+
+// Once the child is gone: closing the parent's slave makes the master report the end of the data
+// only after everything the child wrote has been delivered, so nothing is lost to timing.
+void PtySession::DrainAfterExit() {
+  if (slave_ >= 0) {
+    close(slave_);
+    slave_ = -1;
+  }
+  const auto deadline = Clock::now() + std::chrono::seconds(2);
+  while ((master_ >= 0 || stdout_fd_ >= 0 || stderr_fd_ >= 0) && Clock::now() < deadline) {
+    Pump(milliseconds(20));
+  }
+}
+
+std::optional<long long> PtySession::BytesReadByChild() const {
+  std::ifstream io("/proc/" + std::to_string(pid_) + "/io");
+  std::string key;
+  long long value = 0;
+  while (io >> key >> value) {
+    if (key == "rchar:") return value;
+  }
+  return std::nullopt;
+}
+
+bool PtySession::AsleepInTerminalRead() const {
+  int queued = 0;
+  if (ioctl(slave_, TIOCINQ, &queued) != 0 || queued != 0) return false;
+  if (unread_typed_ > 0) {
+    auto read_now = BytesReadByChild();
+    if (read_now && *read_now - read_base_ < unread_typed_) return false;
+  }
+  const std::string proc = "/proc/" + std::to_string(pid_);
+  std::string stat = ReadWholeFile(proc + "/stat");
+  auto paren = stat.rfind(')');
+  if (paren == std::string::npos || paren + 2 >= stat.size() || stat[paren + 2] != 'S') {
+    return false;
+  }
+  std::istringstream syscall(ReadWholeFile(proc + "/syscall"));
+  long number = -1;
+  std::string fd_text;
+  if (!(syscall >> number >> fd_text) || number != SYS_read) return false;
+  // The read must be on the terminal, not on a file.
+  const std::string fd_link = proc + "/fd/" + std::to_string(std::stol(fd_text, nullptr, 16));
+  char target[256];
+  ssize_t n = readlink(fd_link.c_str(), target, sizeof target - 1);
+  if (n > 0 && !slave_name_.empty()) {
+    return std::string_view(target, static_cast<size_t>(n)) == slave_name_;
+  }
+  return true;
+}
+
+PtySession::WaitResult PtySession::Wait() {
+  if (reaped_ || pid_ <= 0 || slave_ < 0) return WaitResult::kExited;
+  const auto deadline = Clock::now() + kSafetyTimeout;
+  int quiet = 0;
+  size_t seen = 0;
+  while (Clock::now() < deadline) {
+    Pump(kCheckInterval);
+    if (Reap(WNOHANG)) {
+      DrainAfterExit();
+      return WaitResult::kExited;
+    }
+    const size_t total = output_.size() + stdout_.size() + stderr_.size();
+    if (AsleepInTerminalRead()) {
+      quiet = (total == seen) ? quiet + 1 : 1;
+    } else {
+      quiet = 0;
+    }
+    seen = total;
+    if (quiet >= kQuietChecks) {
+      unread_typed_ = 0;
+      return WaitResult::kInput;
+    }
+  }
+  return WaitResult::kTimedOut;
+}
+
+bool PtySession::WaitForInput() {
+  switch (Wait()) {
+    case WaitResult::kInput:
+      return true;
+    case WaitResult::kExited:
+      ADD_FAILURE() << "the program ended (" << DescribeStatus(status_)
+                    << ") instead of waiting for keys\n"
+                    << Dump();
+      return false;
+    case WaitResult::kTimedOut:
+      break;
+  }
+  ADD_FAILURE() << "the program did not wait for keys within the safety timeout\n" << Dump();
+  return false;
+}
+
+bool PtySession::WaitForInputOrExit() {
+  switch (Wait()) {
+    case WaitResult::kInput:
+      return true;
+    case WaitResult::kExited:
+      return false;
+    case WaitResult::kTimedOut:
+      break;
+  }
+  ADD_FAILURE() << "the program neither waited for keys nor ended within the safety timeout\n"
+                << Dump();
+  return false;
+}
+
+void PtySession::Type(std::string_view bytes) {
+  if (master_ < 0 || reaped_) {
+    ADD_FAILURE() << "typing \"" << Printable(bytes) << "\" with no program running";
+    return;
+  }
+  if (unread_typed_ == 0) read_base_ = BytesReadByChild().value_or(0);
+  unread_typed_ += static_cast<long long>(bytes.size());
+  WriteAll(master_, bytes);
+}
+
+int PtySession::WaitForExit() {
+  if (pid_ <= 0) return -1;
+  const auto deadline = Clock::now() + kSafetyTimeout;
+  while (!Reap(WNOHANG) && Clock::now() < deadline) Pump(milliseconds(10));
+  if (!reaped_) {
+    kill(pid_, SIGKILL);
+    Reap(0);
+    ADD_FAILURE() << "the program did not end within the safety timeout and was killed\n"
+                  << Dump();
+  }
+  DrainAfterExit();
+  if (WIFEXITED(status_)) return WEXITSTATUS(status_);
+  if (WIFSIGNALED(status_)) return 128 + WTERMSIG(status_);
+  return -1;
+}
+
+std::string PtySession::Row(int row) const {
+  VTermScreen* screen = vterm_obtain_screen(vt_);
+  std::string text;
+  size_t kept = 0;  // length up to the last non-blank cell
+  for (int col = 0; col < options_.columns; ++col) {
+    VTermScreenCell cell{};
+    vterm_screen_get_cell(screen, VTermPos{row - 1, col}, &cell);
+    if (cell.chars[0] == 0 || cell.chars[0] == ' ') {
+      text += ' ';
+      continue;
+    }
+    if (cell.chars[0] == static_cast<uint32_t>(-1)) continue;  // right half of a wide character
+    for (int i = 0; i < VTERM_MAX_CHARS_PER_CELL && cell.chars[i] != 0; ++i) {
+      AppendUtf8(text, cell.chars[i]);
+    }
+    kept = text.size();
+  }
+  text.resize(kept);
+  return text;
+}
+
+std::vector<std::string> PtySession::Screen() const {
+  std::vector<std::string> rows;
+  for (int row = 1; row <= options_.rows; ++row) rows.push_back(Row(row));
+  return rows;
+}
+
+Position PtySession::Cursor() const {
+  VTermPos pos{};
+  vterm_state_get_cursorpos(vterm_obtain_state(vt_), &pos);
+  return {pos.col + 1, pos.row + 1};
+}
+
+std::string PtySession::Dump() const {
+  std::ostringstream out;
+  out << "screen (" << options_.columns << "x" << options_.rows << "), cursor " << Cursor()
+      << ":\n";
+  for (int row = 1; row <= options_.rows; ++row) {
+    char label[8];
+    snprintf(label, sizeof label, "%2d |", row);
+    out << label << Row(row) << "\n";
+  }
+  out << "stdout: \"" << Printable(stdout_) << "\"\n";
+  out << "stderr: \"" << Printable(stderr_) << "\"\n";
+  out << (reaped_ ? DescribeStatus(status_) : std::string("still running")) << "\n";
+  return out.str();
+}
+
+}  // namespace e2e

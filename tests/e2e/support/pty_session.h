@@ -1,0 +1,134 @@
+// Runs a program on a pseudo-terminal of its own, as a user at a terminal would, and reads the
+// screen back through libvterm, an independent terminal emulator.
+#pragma once
+
+#include <gtest/gtest.h>
+#include <sys/types.h>
+#include <termios.h>
+
+#include <chrono>
+#include <filesystem>
+#include <optional>
+#include <ostream>
+#include <string>
+#include <string_view>
+#include <vector>
+
+struct VTerm;
+
+namespace e2e {
+
+// A fresh scratch directory under $TMPDIR (or /tmp), removed with all it holds on destruction.
+class WorkDir {
+ public:
+  WorkDir();
+  ~WorkDir();
+  WorkDir(const WorkDir&) = delete;
+  WorkDir& operator=(const WorkDir&) = delete;
+
+  const std::filesystem::path& path() const { return path_; }
+  std::filesystem::path operator/(const std::string& name) const { return path_ / name; }
+
+  // Writes the bytes to the named file, replacing it.
+  void Write(const std::string& name, std::string_view bytes) const;
+  // The bytes of the named file, or nothing when it cannot be read (missing, a directory, ...).
+  std::optional<std::string> Read(const std::string& name) const;
+  bool Exists(const std::string& name) const;
+
+ private:
+  std::filesystem::path path_;
+};
+
+struct SessionOptions {
+  std::filesystem::path directory;       // working directory of the program (required)
+  std::string program = LOTTO_BINARY;    // the executable, run with no arguments
+  int columns = 80;
+  int rows = 25;
+  std::vector<std::string> environment;  // extra "NAME=value" entries, overriding inherited ones
+  bool stdin_from_null = false;          // standard input is /dev/null instead of the terminal
+  bool no_terminal = false;              // a new session with no controlling terminal at all
+};
+
+// A 1-based screen position.
+struct Position {
+  int column = 0;
+  int row = 0;
+  bool operator==(const Position&) const = default;
+};
+std::ostream& operator<<(std::ostream& out, const Position& position);
+
+// Compares two terminal settings byte for byte; on a difference, tells which fields differ.
+::testing::AssertionResult SameTerminalSettings(const termios& expected, const termios& actual);
+
+// One run of the program. The child gets a new session whose controlling terminal is the slave
+// side of a new pseudo-terminal (unless `no_terminal`); its standard output and standard error are
+// separate pipes, read apart from the screen. Everything the program writes to the terminal is
+// kept as raw bytes and fed to a libvterm screen of the same size.
+class PtySession {
+ public:
+  explicit PtySession(SessionOptions options);
+  ~PtySession();  // kills and reaps a child still running
+  PtySession(const PtySession&) = delete;
+  PtySession& operator=(const PtySession&) = delete;
+
+  // Returns true once the program is waiting for keys: all typed bytes consumed, no output for a
+  // few checks in a row, and the process asleep in a read on the terminal. Adds a test failure with
+  // the screen and returns false when the process ends instead or after a safety timeout.
+  bool WaitForInput();
+  // Like WaitForInput, but the end of the process is an expected outcome: returns false then,
+  // without a failure.
+  bool WaitForInputOrExit();
+  // Types the bytes on the keyboard: Enter is "\r", Backspace "\x7f", Ctrl-C "\x03", ...
+  void Type(std::string_view bytes);
+  // Reads output until the process ends; returns its exit status, or 128 + the signal number when a
+  // signal ended it. After a safety timeout the process is killed and a failure added.
+  int WaitForExit();
+  bool Exited() const { return reaped_; }
+
+  // The screen as text: row `row` (1-based) as UTF-8, trailing blanks trimmed; all rows; the cursor.
+  std::string Row(int row) const;
+  std::vector<std::string> Screen() const;
+  Position Cursor() const;
+  int rows() const { return options_.rows; }
+  int columns() const { return options_.columns; }
+  // The screen, cursor and captured streams, for failure messages.
+  std::string Dump() const;
+
+  const std::string& Output() const { return output_; }  // raw bytes written to the terminal
+  const std::string& Stdout() const { return stdout_; }
+  const std::string& Stderr() const { return stderr_; }
+
+  // The terminal settings just before the program started, and just after it ended.
+  const termios& InitialTerminalSettings() const { return initial_settings_; }
+  const termios& FinalTerminalSettings() const { return final_settings_; }
+
+ private:
+  enum class WaitResult { kInput, kExited, kTimedOut };
+  WaitResult Wait();
+  void Start();
+  void Pump(std::chrono::milliseconds timeout);
+  bool ReadAvailable(int& fd, std::string& sink, bool to_screen);
+  bool Reap(int flags);
+  bool AsleepInTerminalRead() const;
+  std::optional<long long> BytesReadByChild() const;
+  void DrainAfterExit();
+
+  SessionOptions options_;
+  pid_t pid_ = -1;
+  bool reaped_ = false;
+  int status_ = 0;
+  int master_ = -1;
+  int slave_ = -1;
+  int stdout_fd_ = -1;
+  int stderr_fd_ = -1;
+  std::string slave_name_;
+  VTerm* vt_ = nullptr;
+  std::string output_, stdout_, stderr_;
+  termios initial_settings_{};
+  termios final_settings_{};
+  // Bytes typed that the child had not been seen to read, and its read count before they were typed.
+  long long unread_typed_ = 0;
+  long long read_base_ = 0;
+};
+
+}  // namespace e2e
