@@ -7,6 +7,7 @@
 #include <termios.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <optional>
 #include <ostream>
@@ -39,9 +40,16 @@ class WorkDir {
   std::filesystem::path path_;
 };
 
+// The program under test: $LOTTO_BINARY when set (the binary of an unpacked package), else the one
+// built with the tests.
+inline std::string ProgramUnderTest() {
+  const char* chosen = std::getenv("LOTTO_BINARY");
+  return chosen != nullptr && *chosen != '\0' ? chosen : LOTTO_BINARY;
+}
+
 struct SessionOptions {
-  std::filesystem::path directory;       // working directory of the program (required)
-  std::string program = LOTTO_BINARY;    // the executable, run with no arguments
+  std::filesystem::path directory;           // working directory of the program (required)
+  std::string program = ProgramUnderTest();  // the executable, run with no arguments
   int columns = 80;
   int rows = 25;
   std::vector<std::string> environment;  // extra "NAME=value" entries, overriding inherited ones
