@@ -1,0 +1,194 @@
+#include "textio/screen.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <string_view>
+
+namespace textio {
+namespace {
+
+// Screens are large objects: keep them off the stack.
+std::unique_ptr<Screen> MakeScreen(int columns, int rows) {
+  return std::make_unique<Screen>(columns, rows);
+}
+
+void Put(Screen& screen, std::string_view bytes) {
+  for (const char byte : bytes) screen.PutByte(static_cast<uint8_t>(byte));
+}
+
+// The row's bytes with trailing blanks trimmed.
+std::string RowText(const Screen& screen, int row) {
+  std::string text;
+  for (int column = 1; column <= screen.Columns(); ++column) text += screen.Cell(column, row);
+  return text.substr(0, text.find_last_not_of(' ') + 1);
+}
+
+// Puts "r1", "r2", ... on every row.
+void LabelRows(Screen& screen) {
+  for (int row = 1; row <= screen.Rows(); ++row) {
+    screen.MoveCursor(1, row);
+    Put(screen, "r" + std::to_string(row));
+  }
+}
+
+struct MotionCase {
+  const char* name;
+  int columns, rows;
+  int startColumn, startRow;
+  std::string bytes;
+  int endColumn, endRow;
+  int scrolls;
+};
+
+std::ostream& operator<<(std::ostream& out, const MotionCase& c) {
+  return out << c.name;
+}
+
+class ScreenMotionTest : public testing::TestWithParam<MotionCase> {};
+
+TEST_P(ScreenMotionTest, MovesTheCursor) {
+  const MotionCase& c = GetParam();
+  auto screen = MakeScreen(c.columns, c.rows);
+  screen->MoveCursor(c.startColumn, c.startRow);
+  Put(*screen, c.bytes);
+  EXPECT_EQ(screen->CursorColumn(), c.endColumn);
+  EXPECT_EQ(screen->CursorRow(), c.endRow);
+  EXPECT_EQ(screen->Events().scrolls, c.scrolls);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ScreenMotionTest,
+    testing::Values(
+        MotionCase{"GlyphAdvances", 80, 25, 10, 3, "ab", 12, 3, 0},
+        MotionCase{"TabIsDrawnNotExpanded", 80, 25, 10, 3, "\t", 11, 3, 0},
+        MotionCase{"LastColumnWrapsAtOnce", 80, 25, 80, 3, "x", 1, 4, 0},
+        MotionCase{"WrapRunsOn", 80, 25, 79, 3, "abc", 2, 4, 0},
+        MotionCase{"BottomRightCellScrolls", 80, 25, 80, 25, "x", 1, 25, 1},
+        MotionCase{"BellStays", 80, 25, 7, 4, "\a\a", 7, 4, 0},
+        MotionCase{"BackspaceStepsLeft", 80, 25, 7, 4, "\b\b", 5, 4, 0},
+        MotionCase{"BackspaceInColumnOneStays", 80, 25, 1, 4, "\b", 1, 4, 0},
+        MotionCase{"BackspaceNeverGoesUp", 80, 25, 2, 4, "\b\b\b", 1, 4, 0},
+        MotionCase{"CarriageReturn", 80, 25, 57, 4, "\r", 1, 4, 0},
+        MotionCase{"LineFeedKeepsTheColumn", 80, 25, 57, 4, "\n", 57, 5, 0},
+        MotionCase{"LineEnd", 80, 25, 57, 4, "\r\n", 1, 5, 0},
+        MotionCase{"LineFeedOnTheBottomRowScrolls", 80, 25, 57, 25, "\n\n\n", 57, 25, 3},
+        MotionCase{"FortyColumns", 40, 25, 39, 1, "abc", 2, 2, 0},
+        // Scrolling more rows than the screen has is no different from scrolling them all.
+        MotionCase{"OneByOne", 1, 1, 1, 1, "ab", 1, 1, 1},
+        MotionCase{"OneByOneBackspace", 1, 1, 1, 1, "\b\r\a", 1, 1, 0},
+        MotionCase{"LargestScreenWraps", 255, 255, 254, 100, "abc", 2, 101, 0},
+        MotionCase{"LargestScreenScrolls", 255, 255, 255, 255, "x\n", 1, 255, 2}));
+
+TEST(ScreenTest, StartsBlankWithTheCursorHome) {
+  auto screen = MakeScreen(80, 25);
+  EXPECT_EQ(screen->CursorColumn(), 1);
+  EXPECT_EQ(screen->CursorRow(), 1);
+  for (int row = 1; row <= 25; ++row) EXPECT_EQ(RowText(*screen, row), "") << row;
+}
+
+TEST(ScreenTest, WrappedTextContinuesOnTheNextRow) {
+  auto screen = MakeScreen(80, 25);
+  screen->MoveCursor(78, 2);
+  Put(*screen, "abcde");
+  EXPECT_EQ(RowText(*screen, 2), std::string(77, ' ') + "abc");
+  EXPECT_EQ(RowText(*screen, 3), "de");
+}
+
+TEST(ScreenTest, ScrollingLosesTheTopRowAndAddsABlankOne) {
+  auto screen = MakeScreen(80, 25);
+  LabelRows(*screen);
+  screen->MoveCursor(30, 25);
+  Put(*screen, "\n");
+  EXPECT_EQ(RowText(*screen, 1), "r2");
+  EXPECT_EQ(RowText(*screen, 24), "r25");
+  EXPECT_EQ(RowText(*screen, 25), "");
+}
+
+TEST(ScreenTest, TextPastTheBottomRightCellScrollsTheScreen) {
+  auto screen = MakeScreen(80, 25);
+  LabelRows(*screen);
+  screen->MoveCursor(79, 25);
+  Put(*screen, "xyz");
+  EXPECT_EQ(RowText(*screen, 1), "r2");
+  EXPECT_EQ(RowText(*screen, 24), "r25" + std::string(75, ' ') + "xy");
+  EXPECT_EQ(RowText(*screen, 25), "z");
+}
+
+TEST(ScreenTest, ControlBytesActWithoutDrawing) {
+  auto screen = MakeScreen(80, 25);
+  screen->MoveCursor(5, 5);
+  Put(*screen, "ab\b\a\r\n");
+  EXPECT_EQ(RowText(*screen, 5), "    ab");  // backspace moves, it does not erase
+  EXPECT_EQ(RowText(*screen, 6), "");
+}
+
+TEST(ScreenTest, OtherControlBytesAndByteZeroAreDrawn) {
+  auto screen = MakeScreen(80, 25);
+  for (const uint8_t byte : {0, 1, 9, 11, 12, 26, 27, 127, 255}) screen->PutByte(byte);
+  const uint8_t expected[] = {0, 1, 9, 11, 12, 26, 27, 127, 255};
+  for (int column = 1; column <= 9; ++column) {
+    EXPECT_EQ(screen->Cell(column, 1), expected[column - 1]) << column;
+  }
+  EXPECT_EQ(screen->CursorColumn(), 10);
+}
+
+TEST(ScreenTest, MovesOutsideTheScreenAreIgnored) {
+  struct Move {
+    int column, row;
+  };
+  for (const auto& [columns, rows] : {std::pair{80, 25}, std::pair{40, 25}, std::pair{1, 1}}) {
+    auto screen = MakeScreen(columns, rows);
+    screen->MoveCursor(columns, rows);
+    for (const Move move : {Move{0, 1}, Move{1, 0}, Move{0, 0}, Move{columns + 1, 1},
+                            Move{1, rows + 1}, Move{255, 255}, Move{-1, 3}}) {
+      screen->MoveCursor(move.column, move.row);
+      EXPECT_EQ(screen->CursorColumn(), columns) << move.column << ',' << move.row;
+      EXPECT_EQ(screen->CursorRow(), rows) << move.column << ',' << move.row;
+    }
+  }
+}
+
+TEST(ScreenTest, SidesAreClampedTo1Through255) {
+  EXPECT_EQ(MakeScreen(0, 300)->Columns(), 1);
+  EXPECT_EQ(MakeScreen(0, 300)->Rows(), 255);
+  EXPECT_EQ(MakeScreen(-5, 0)->Rows(), 1);
+  EXPECT_EQ(MakeScreen(256, 1)->Columns(), 255);
+}
+
+TEST(ScreenTest, ClearBlanksEveryCellAndHomesTheCursor) {
+  auto screen = MakeScreen(80, 25);
+  LabelRows(*screen);
+  screen->MoveCursor(40, 12);
+  screen->Clear();
+  for (int row = 1; row <= 25; ++row) EXPECT_EQ(RowText(*screen, row), "") << row;
+  EXPECT_EQ(screen->CursorColumn(), 1);
+  EXPECT_EQ(screen->CursorRow(), 1);
+}
+
+TEST(ScreenTest, EventsTellClearsScrollsAndBellsUntilForgotten) {
+  auto screen = MakeScreen(10, 3);
+  EXPECT_FALSE(screen->Events().cleared);
+  screen->MoveCursor(1, 3);
+  Put(*screen, "\n\n\a");
+  EXPECT_EQ(screen->Events().scrolls, 2);
+  EXPECT_EQ(screen->Events().bells, 1);
+
+  // A clear makes the earlier scrolls moot.
+  screen->Clear();
+  EXPECT_TRUE(screen->Events().cleared);
+  EXPECT_EQ(screen->Events().scrolls, 0);
+  EXPECT_EQ(screen->Events().bells, 1);
+  screen->MoveCursor(1, 3);
+  Put(*screen, "\n");
+  EXPECT_EQ(screen->Events().scrolls, 1);
+
+  screen->ForgetEvents();
+  EXPECT_FALSE(screen->Events().cleared);
+  EXPECT_EQ(screen->Events().scrolls, 0);
+  EXPECT_EQ(screen->Events().bells, 0);
+}
+
+}  // namespace
+}  // namespace textio
