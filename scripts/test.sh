@@ -4,6 +4,8 @@ set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 
 packages=(cmake g++ make pkg-config libgtest-dev libvterm-dev)
+# The manual page check, the Debian package (dpkg-shlibdeps) and the format check.
+packages+=(groff-base man-db dpkg-dev clang-format)
 missing=()
 for package in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q 'install ok installed' || missing+=("$package")
@@ -19,3 +21,6 @@ build="$root/build/test"
 cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build "$build" -j"$(nproc)"
 ctest --test-dir "$build" --output-on-failure -j"$(nproc)"
+# What is installed and shipped is what was tested.
+"$root/scripts/check-package.sh" "$build"
+"$root/scripts/check-format.sh"
