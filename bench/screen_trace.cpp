@@ -1,0 +1,191 @@
+// The lower bound of the bytes a terminal must receive for a run, computed from the run itself.
+//
+// Linked into lotto_traced, which is lotto with the screen model's operations wrapped by the
+// linker (--wrap): every Clear, MoveCursor and PutByte that the program's statements and the key
+// echo make on the screen model passes through here first, and so does every wait for a key and
+// the exit. From them an ideal terminal writer is replayed that pays
+//   - the UTF-8 bytes of every character drawn (each byte that lands in a cell),
+//   - one shortest cursor move (an absolute address, or CR, LF, CR LF, Backspace or a relative
+//     move where shorter) for each place where the cursor must jump: before a character drawn
+//     away from where the last one left it, and where the program waits for a key or ends,
+//   - one clear (CSI 2 J) per screen clear, one line feed per scroll and one byte per bell,
+// and nothing else: no cell is redrawn, no colour or mode is set. The figures are written as
+// "name=value" lines to the file named by LOTTO_BOUND_OUT at the exit.
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+
+#include "textio/cp437.h"
+#include "textio/screen.h"
+
+using textio::Screen;
+
+// The wrapped originals, reached under the names the linker gives them.
+void RealClear(Screen* screen) asm("__real__ZN6textio6Screen5ClearEv");
+void RealMoveCursor(Screen* screen, int column,
+                    int row) asm("__real__ZN6textio6Screen10MoveCursorEii");
+void RealPutByte(Screen* screen, uint8_t byte) asm("__real__ZN6textio6Screen7PutByteEh");
+int RealReadTerminalByte(int timeoutMs) asm("__real__ZN6textio16ReadTerminalByteEi");
+[[noreturn]] void RealExit(int status) asm("__real__exit");
+
+namespace {
+
+constexpr int kClearBytes = 4;  // CSI 2 J
+
+int Digits(int value) {
+  return value >= 100 ? 3 : value >= 10 ? 2 : 1;
+}
+
+struct Bound {
+  long glyphBytes = 0;
+  long charactersDrawn = 0;
+  long moves = 0;
+  long moveBytes = 0;
+  long clears = 0;
+  long scrolls = 0;
+  long bells = 0;
+
+  long Total() const { return glyphBytes + moveBytes + clears * kClearBytes + scrolls + bells; }
+};
+
+// The ideal terminal: where its cursor is, and whether a wrap is pending after the last column.
+struct IdealTerminal {
+  int column = 1;
+  int row = 1;
+  bool known = false;
+  bool wrapPending = false;
+};
+
+Bound bound;
+IdealTerminal terminal;
+
+// The fewest bytes that take the terminal's cursor to (column, row) of a screen `rows` high.
+int ShortestMove(int column, int row, int rows) {
+  int best = column == 1 ? (row == 1 ? 3 : 3 + Digits(row)) : 4 + Digits(row) + Digits(column);
+  if (!terminal.known) return best;
+  const IdealTerminal& at = terminal;
+  if (at.row == row && column == 1) best = std::min(best, 1);  // CR
+  if (at.row + 1 == row && at.row < rows) {
+    if (column == 1) best = std::min(best, 2);                             // CR LF
+    if (column == at.column && !at.wrapPending) best = std::min(best, 1);  // LF
+  }
+  if (at.row == row && !at.wrapPending && column != at.column) {
+    const int distance = column - at.column;
+    if (distance < 0) best = std::min(best, -distance);  // Backspaces
+    best = std::min(best, std::abs(distance) == 1 ? 3 : 3 + Digits(std::abs(distance)));
+  }
+  return best;
+}
+
+void MoveTerminalTo(int column, int row, int rows) {
+  if (terminal.known && !terminal.wrapPending && terminal.column == column && terminal.row == row) {
+    return;
+  }
+  // A glyph written after the last column wraps by itself to the next row.
+  const bool wrapsThere = terminal.known && terminal.wrapPending && column == 1 &&
+                          row == terminal.row + 1 && row <= rows;
+  if (!wrapsThere) {
+    ++bound.moves;
+    bound.moveBytes += ShortestMove(column, row, rows);
+  }
+  terminal = {column, row, true, false};
+}
+
+void Draw(const Screen& screen, int column, int row, uint8_t byte) {
+  MoveTerminalTo(column, row, screen.Rows());
+  char utf8[4];
+  bound.glyphBytes += static_cast<long>(textio::EncodeUtf8(textio::Cp437Glyph(byte), utf8));
+  ++bound.charactersDrawn;
+  if (column < screen.Columns()) {
+    terminal.column = column + 1;
+  } else {
+    terminal.wrapPending = true;
+  }
+}
+
+// A line feed on the bottom row, or a glyph in the bottom-right cell, scrolls the screen up.
+void Scroll(const Screen& screen) {
+  const int bottom = screen.Rows();
+  if (!terminal.known || terminal.row != bottom) {
+    MoveTerminalTo(terminal.known ? terminal.column : 1, bottom, bottom);
+  }
+  ++bound.scrolls;
+}
+
+// The cursor must stand where the screen model has it whenever the program waits or ends.
+const Screen* lastScreen = nullptr;
+void ShowCursor() {
+  if (lastScreen) {
+    MoveTerminalTo(lastScreen->CursorColumn(), lastScreen->CursorRow(), lastScreen->Rows());
+  }
+}
+
+void Report() {
+  const char* path = std::getenv("LOTTO_BOUND_OUT");
+  if (!path) return;
+  const int out = open(path, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  if (out < 0) return;
+  char text[512];
+  const int length = std::snprintf(
+      text, sizeof text,
+      "bound_bytes=%ld\nbound_glyph_bytes=%ld\nbound_characters=%ld\nbound_moves=%ld\n"
+      "bound_move_bytes=%ld\nbound_clears=%ld\nbound_scrolls=%ld\nbound_bells=%ld\n",
+      bound.Total(), bound.glyphBytes, bound.charactersDrawn, bound.moves, bound.moveBytes,
+      bound.clears, bound.scrolls, bound.bells);
+  if (length > 0 && write(out, text, static_cast<size_t>(length)) < 0) return;
+  close(out);
+}
+
+}  // namespace
+
+extern "C" {
+
+void __wrap__ZN6textio6Screen5ClearEv(Screen* screen) {
+  RealClear(screen);
+  lastScreen = screen;
+  ++bound.clears;
+}
+
+void __wrap__ZN6textio6Screen10MoveCursorEii(Screen* screen, int column, int row) {
+  RealMoveCursor(screen, column, row);
+  lastScreen = screen;
+}
+
+void __wrap__ZN6textio6Screen7PutByteEh(Screen* screen, uint8_t byte) {
+  const int column = screen->CursorColumn();
+  const int row = screen->CursorRow();
+  const bool atBottom = row == screen->Rows();
+  lastScreen = screen;
+  RealPutByte(screen, byte);
+  switch (byte) {
+    case textio::kBell:
+      ++bound.bells;
+      return;
+    case textio::kBackspace:
+    case textio::kCarriageReturn:
+      return;
+    case textio::kLineFeed:
+      if (atBottom) Scroll(*screen);
+      return;
+    default:
+      Draw(*screen, column, row, byte);
+      if (atBottom && column == screen->Columns()) Scroll(*screen);
+  }
+}
+
+int __wrap__ZN6textio16ReadTerminalByteEi(int timeoutMs) {
+  ShowCursor();
+  return RealReadTerminalByte(timeoutMs);
+}
+
+[[noreturn]] void __wrap__exit(int status) {
+  ShowCursor();
+  Report();
+  RealExit(status);
+}
+
+}  // extern "C"

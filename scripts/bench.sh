@@ -1,0 +1,176 @@
+#!/usr/bin/env bash
+# The benchmark: lotto as a user meets it, side by side with the floor (bench/floor.c, the least a
+# program can do to show the first prompt and echo keys), all on pseudo-terminals of 80 by 25 with
+# the sample year and one fixed key script. Installs what it needs when missing, builds in release
+# mode and prints a Markdown table of medians and ratios.
+#
+# Environment: STARTUP_RUNS (default 50), ECHO_PAIRS (digit and Backspace pairs, default 2000),
+# WHOLE_RUNS (default 21), BENCH_BUILD (the build directory, default build-bench).
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+startup_runs=${STARTUP_RUNS:-50}
+echo_pairs=${ECHO_PAIRS:-2000}
+whole_runs=${WHOLE_RUNS:-21}
+build=${BENCH_BUILD:-$root/build-bench}
+batches=5  # each series is run in batches that alternate between the programs compared
+
+packages=(cmake g++ make strace)
+missing=()
+for package in "${packages[@]}"; do
+  dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q 'install ok installed' || missing+=("$package")
+done
+if [ ${#missing[@]} -gt 0 ]; then
+  echo "Installing: ${missing[*]}" >&2
+  sudo=""; [ "$(id -u)" -eq 0 ] || sudo=sudo
+  $sudo apt-get update -qq
+  DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq "${missing[@]}" >/dev/null
+fi
+
+echo "Building in $build ..." >&2
+cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF -DLOTTO_BENCH=ON >/dev/null
+cmake --build "$build" -j"$(nproc)" --target lotto lotto_traced bench_floor pty_driver alloc_counter >/dev/null
+
+lotto=$build/lotto
+traced=$build/bench/lotto_traced
+floor=$build/bench/bench_floor
+driver=$build/bench/pty_driver
+counter=$build/bench/liballoc_counter.so
+
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+sample=$work/sample
+huge=$work/huge
+mkdir -p "$sample" "$huge"
+cp "$root/examples/lottosz.dat" "$sample/lottosz.dat"
+# The 255 numbers first, then zero bytes up to 1 GiB: a sparse file that takes no disk space.
+cp "$root/examples/lottosz.dat" "$huge/lottosz.dat"
+truncate -s 1G "$huge/lottosz.dat"
+
+# Week 52 typed one number a line, N, the Enter after the first screen and the two at the end.
+keys='80\r5\r47\r12\r33\r7\r\r\r\r'
+enters=9  # the floor leaves after as many Enters
+
+declare -A figure
+# Runs the driver and keeps its "name=value" lines as figure[prefix.name].
+measure() {
+  local prefix=$1 line
+  shift
+  while IFS='=' read -r name value; do
+    figure[$prefix.$name]=$value
+  done < <("$driver" "$@")
+}
+
+# The median and the 99th percentile of a file of samples, one a line.
+percentile() {
+  sort -g "$1" | awk -v p="$2" '{ v[NR] = $1 } END { i = int(p * NR) + 1; if (i > NR) i = NR; print v[i] }'
+}
+
+echo "Start-up to the first prompt, $startup_runs runs each ..." >&2
+for ((batch = 0; batch < batches; ++batch)); do
+  n=$(( (startup_runs + batches - 1) / batches ))
+  measure x --dir "$sample" --samples "$work/startup.lotto" startup "$n" -- "$lotto"
+  measure x --dir "$sample" --samples "$work/startup.floor" startup "$n" -- "$floor" "$enters"
+done
+
+echo "Echo latency, $((2 * echo_pairs)) keys each ..." >&2
+for ((batch = 0; batch < batches; ++batch)); do
+  n=$(( (echo_pairs + batches - 1) / batches ))
+  measure lotto --dir "$sample" --samples "$work/echo.lotto" echo "$n" -- "$lotto"
+  measure floor --dir "$sample" --samples "$work/echo.floor" echo "$n" -- "$floor" "$enters"
+done
+
+echo "Whole scripted runs, $whole_runs each (sample year, 1 GiB year, floor) ..." >&2
+for ((batch = 0; batch < batches; ++batch)); do
+  n=$(( (whole_runs + batches - 1) / batches ))
+  measure lotto --dir "$sample" --keys "$keys" --save "$work/screen.lotto" \
+    --samples "$work/run.lotto" run "$n" -- "$lotto"
+  measure huge --dir "$huge" --keys "$keys" --samples "$work/run.huge" run "$n" -- "$lotto"
+  measure floor --dir "$sample" --keys "$keys" --save "$work/screen.floor" \
+    --samples "$work/run.floor" run "$n" -- "$floor" "$enters"
+done
+
+echo "Lower bound of the terminal bytes, write calls, heap allocations ..." >&2
+measure traced --dir "$sample" --keys "$keys" --save "$work/screen.traced" \
+  --env "LOTTO_BOUND_OUT=$work/bound" run 1 -- "$traced"
+while IFS='=' read -r name value; do figure[bound.$name]=$value; done <"$work/bound"
+if ! cmp -s "$work/screen.lotto" "$work/screen.traced"; then
+  echo "warning: lotto_traced wrote other bytes than lotto; its lower bound may not fit" >&2
+fi
+
+# write() calls of one run, all of them and those to the terminal (the fd that /dev/tty got).
+count_writes() {
+  local prefix=$1 trace=$work/strace.$1
+  shift
+  measure x --dir "$sample" --keys "$keys" run 1 -- strace -qq -o "$trace" -e trace=openat,write "$@"
+  figure[$prefix.writes]=$(grep -c '^write(' "$trace" || true)
+  local tty_fd
+  tty_fd=$(sed -n 's|^openat(.*"/dev/tty".*= \([0-9]*\)$|\1|p' "$trace" | head -1)
+  figure[$prefix.tty_writes]=$(grep -c "^write($tty_fd," "$trace" || true)
+}
+count_writes lotto "$lotto"
+count_writes floor "$floor" "$enters"
+
+count_allocations() {
+  local prefix=$1 out=$work/alloc.$1
+  shift
+  measure x --dir "$sample" --keys "$keys" --env "LD_PRELOAD=$counter" --env "ALLOC_COUNTER_OUT=$out" \
+    run 1 -- "$@"
+  while IFS='=' read -r name value; do figure[$prefix.$name]=$value; done <"$out"
+}
+count_allocations lotto "$lotto"
+count_allocations floor "$floor" "$enters"
+
+# ---- the table ----
+ratio() { awk -v a="$1" -v b="$2" 'BEGIN { if (b == 0) print "-"; else printf "%.2f", a / b }'; }
+within() { awk -v r="$1" -v t="$2" 'BEGIN { print (r != "-" && r <= t) ? "yes" : "**no**" }'; }
+ms() { awk -v us="$1" 'BEGIN { printf "%.2f ms", us / 1000 }'; }
+us() { awk -v us="$1" 'BEGIN { printf "%.1f µs", us }'; }
+row() { printf '| %s | %s | %s | %s | %s | %s |\n' "$@"; }
+
+startup_lotto=$(percentile "$work/startup.lotto" 0.5)
+startup_floor=$(percentile "$work/startup.floor" 0.5)
+echo_lotto=$(percentile "$work/echo.lotto" 0.5)
+echo_floor=$(percentile "$work/echo.floor" 0.5)
+echo99_lotto=$(percentile "$work/echo.lotto" 0.99)
+echo99_floor=$(percentile "$work/echo.floor" 0.99)
+run_lotto=$(percentile "$work/run.lotto" 0.5)
+run_floor=$(percentile "$work/run.floor" 0.5)
+run_huge=$(percentile "$work/run.huge" 0.5)
+bytes_lotto=$(wc -c <"$work/screen.lotto")
+bytes_floor=$(wc -c <"$work/screen.floor")
+bound=${figure[bound.bound_bytes]}
+clears_sent=${figure[lotto.clears_sent]}
+clears_made=${figure[bound.bound_clears]}
+redraw=$([ "$clears_sent" = "$clears_made" ] && echo yes || echo "**no**")
+rss_lotto=${figure[lotto.peak_rss_kb]}
+rss_floor=${figure[floor.peak_rss_kb]}
+after_lotto=${figure[lotto.alloc_run_count]}
+
+echo
+echo "$(date -u '+%Y-%m-%d %H:%M UTC'), $(nproc) cores ($(sed -n 's/^model name[[:space:]]*: //p' /proc/cpuinfo | head -1)), Linux $(uname -r)"
+echo
+row "Figure" "lotto" "Reference" "Ratio" "Target" "Met"
+row "---" "---:" "---:" "---:" "---:" "---"
+r=$(ratio "$startup_lotto" "$startup_floor")
+row "Start-up to the first prompt drawn, median of $(wc -l <"$work/startup.lotto")" "$(ms "$startup_lotto")" "floor $(ms "$startup_floor")" "$r" "≤ 1.5" "$(within "$r" 1.5)"
+r=$(ratio "$echo_lotto" "$echo_floor")
+row "Keystroke to echo, median of $(wc -l <"$work/echo.lotto") keys" "$(us "$echo_lotto")" "floor $(us "$echo_floor")" "$r" "≤ 1.5" "$(within "$r" 1.5)"
+row "Keystroke to echo, 99th percentile" "$(us "$echo99_lotto")" "floor $(us "$echo99_floor")" "$(ratio "$echo99_lotto" "$echo99_floor")" "" ""
+row "Whole scripted run (both screens), median of $(wc -l <"$work/run.lotto")" "$(ms "$run_lotto")" "floor $(ms "$run_floor")" "$(ratio "$run_lotto" "$run_floor")" "" ""
+r=$(ratio "$bytes_lotto" "$bound")
+row "Bytes to the terminal, scripted run" "$bytes_lotto" "lower bound $bound (floor: $bytes_floor)" "$r" "≤ 1.25" "$(within "$r" 1.25)"
+row "Screen clears sent (a full redraw would add one)" "$clears_sent" "clears made by the program $clears_made" "" "no full redraw" "$redraw"
+row "write() calls per run, to the terminal (all)" "${figure[lotto.tty_writes]} (${figure[lotto.writes]})" "floor ${figure[floor.tty_writes]} (${figure[floor.writes]})" "$(ratio "${figure[lotto.tty_writes]}" "${figure[floor.tty_writes]}")" "" ""
+r=$(ratio "$rss_lotto" "$rss_floor")
+row "Peak resident memory" "$rss_lotto KiB" "floor $rss_floor KiB" "$r" "≤ 1.2" "$(within "$r" 1.2)"
+row "Heap allocations before the first prompt (bytes)" "${figure[lotto.alloc_startup_count]} (${figure[lotto.alloc_startup_bytes]})" "floor ${figure[floor.alloc_startup_count]} (${figure[floor.alloc_startup_bytes]})" "" "" ""
+row "Heap allocations after the first prompt (bytes)" "$after_lotto (${figure[lotto.alloc_run_bytes]})" "floor ${figure[floor.alloc_run_count]} (${figure[floor.alloc_run_bytes]})" "" "0" "$([ "$after_lotto" = 0 ] && echo yes || echo "**no**")"
+r=$(ratio "$run_huge" "$run_lotto")
+row "Whole scripted run with a 1 GiB lottosz.dat, median" "$(ms "$run_huge")" "sample file $(ms "$run_lotto")" "$r" "≤ 1.1" "$(within "$r" 1.1)"
+echo
+echo "Lower bound: ${figure[bound.bound_characters]} characters drawn in ${figure[bound.bound_glyph_bytes]} UTF-8 bytes, ${figure[bound.bound_moves]} cursor moves in ${figure[bound.bound_move_bytes]} bytes, $clears_made clears, ${figure[bound.bound_scrolls]} scrolls."
+for i in $(seq 0 7); do
+  caller=${figure[lotto.alloc_run_caller_$i]:-}
+  [ -n "$caller" ] && echo "Allocation after the first prompt, from $caller"
+done
+exit 0
