@@ -3,10 +3,11 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <csignal>
 
+#include "textio/charset.h"
 #include "textio/key_decoder.h"
 #include "textio/screen_painter.h"
+#include "textio/signals.h"
 #include "textio/terminal.h"
 
 namespace textio {
@@ -19,15 +20,14 @@ constexpr char kNoTerminal[] =
     "keyboard.\n";
 
 Screen screen;
-const GlyphTable glyphs = Utf8Glyphs();
-ScreenPainter painter(glyphs);
+TerminalCharset charset;
+ScreenPainter painter(charset.glyphs);
 TextStream consoleInput{StreamKind::kConsoleInput, StreamMode::kReading};
 TextStream consoleOutput{StreamKind::kConsoleOutput, StreamMode::kWriting};
 LineEditor editor(consoleInput.buffer);
 KeyDecoder decoder;
 DecodedKeys keysWaiting;
 int nextKeyWaiting = 0;
-volatile sig_atomic_t breakRequested = 0;
 
 class TerminalSink final : public ByteSink {
  public:
@@ -53,9 +53,27 @@ void ApplyConsoleOutput() {
   consoleOutput.position = 0;
 }
 
+void PaintNow() {
+  painter.Paint(screen, terminalSink);
+  NoteScrollRegion(painter.HoldsScrollRegion());
+}
+
+// A process continued after a stop is raw again; then, as after a resize, the whole screen is
+// drawn again, clipped to the window. True when the next paint redraws all.
+bool FollowTerminalChanges() {
+  const bool continued = TakeContinued();
+  const bool resized = TakeResized();
+  if (!continued && !resized) return false;
+  if (continued) ResumeRawMode();
+  const TerminalSize window = ReadTerminalSize();
+  painter.SetWindow(window.columns, window.rows);
+  return true;
+}
+
 void PaintScreen() {
   ApplyConsoleOutput();
-  painter.Paint(screen, terminalSink);
+  FollowTerminalChanges();
+  PaintNow();
 }
 
 [[noreturn]] void Exit(int status) {
@@ -70,18 +88,29 @@ void PaintScreen() {
   for (const uint8_t byte : {uint8_t{'^'}, uint8_t{'C'}, kCarriageReturn, kLineFeed}) {
     screen.PutByte(byte);
   }
-  painter.Paint(screen, terminalSink);
+  PaintNow();
   Exit(255);
 }
 
 void ActOnBreak() {
-  if (breakRequested) Break();
+  if (BreakRequested()) Break();
 }
 
-// The next key, or -1 when the terminal cannot be read.
+// A Ctrl-C typed at any moment counts: the keys that have arrived are looked through for one.
+void ActOnBreakTypedAhead() {
+  TakeWaitingInput();
+  if (WaitingInputHolds(kCtrlC)) RequestBreak();
+  ActOnBreak();
+}
+
+// The next key, or -1 when the terminal cannot be read. While it waits, a signal's request is
+// acted on: Ctrl-Break, or a redraw after a stop or a resize.
 int NextKey() {
   while (nextKeyWaiting >= keysWaiting.count) {
+    ActOnBreak();
+    if (FollowTerminalChanges()) PaintNow();
     const int byte = ReadTerminalByte(decoder.InsideSequence() ? kEscapeWaitMs : -1);
+    if (byte == kInterrupted) continue;
     if (byte == kReadFailed) {
       SetIoError(IoErrorFromErrno(errno, FileOperation::kRead));
       return -1;
@@ -92,15 +121,21 @@ int NextKey() {
   return keysWaiting.keys[nextKeyWaiting++];
 }
 
+[[noreturn]] void NoTerminal() {
+  WriteStandard(STDERR_FILENO, kNoTerminal, sizeof kNoTerminal - 1);
+  const RuntimeErrorMessage message = FormatRuntimeError(kDeviceNotReady, 0, 0);
+  WriteStandard(STDOUT_FILENO, message.text, message.length);
+  Exit(message.code);
+}
+
 }  // namespace
 
 void OpenConsole() {
-  if (!OpenTerminal() || !EnterRawMode()) {
-    WriteStandard(STDERR_FILENO, kNoTerminal, sizeof kNoTerminal - 1);
-    const RuntimeErrorMessage message = FormatRuntimeError(kDeviceNotReady, 0, 0);
-    WriteStandard(STDOUT_FILENO, message.text, message.length);
-    Exit(message.code);
-  }
+  if (!OpenTerminal()) NoTerminal();
+  InstallSignalHandlers();
+  if (!EnterRawMode()) NoTerminal();
+  charset = CharsetFor(LocaleCharsetName());
+  if (!charset.utf8) decoder = KeyDecoder(charset.typedUpperHalf);
   const TerminalSize size = ReadTerminalSize();
   screen = Screen(size.columns, size.rows);
   painter.Invalidate();
@@ -128,7 +163,7 @@ void MoveCursor(uint8_t column, uint8_t row) {
 
 void DrawConsoleOutput() {
   PaintScreen();
-  ActOnBreak();
+  ActOnBreakTypedAhead();
 }
 
 void ReadConsoleLine(TextStream& input) {
@@ -139,14 +174,23 @@ void ReadConsoleLine(TextStream& input) {
   for (;;) {
     const int key = NextKey();
     if (key < 0) return;
-    if (key == kCtrlC) breakRequested = 1;
+    if (key == kCtrlC) RequestBreak();
     ActOnBreak();
     const bool lineEnded = editor.Key(static_cast<uint8_t>(key), screen);
-    painter.Paint(screen, terminalSink);
+    PaintNow();
     if (PendingIoError() != 0) return;
     if (lineEnded) break;
   }
   input.end = editor.LineLength();
+}
+
+bool RetryInterruptedFileCall() {
+  if (errno != EINTR) return false;
+  if (BreakRequested()) {
+    PaintScreen();
+    Exit(255);
+  }
+  return true;
 }
 
 void EndStatement() {

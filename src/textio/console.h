@@ -22,8 +22,12 @@ void MoveCursor(uint8_t column, uint8_t row);
 void DrawConsoleOutput();
 // Types one line into the console input's buffer, which then holds it as pending input.
 void ReadConsoleLine(TextStream& input);
-// The end of a statement: its output is drawn and Ctrl-Break is acted on.
+// The end of a statement: its output is drawn and Ctrl-Break is acted on, a Ctrl-C typed ahead
+// included.
 void EndStatement();
+// After a file operation's system call failed: true when a signal interrupted it, and the call is
+// to be made again. A Ctrl-Break (SIGINT) noticed then ends the run with status 255 and no message.
+bool RetryInterruptedFileCall();
 
 [[noreturn]] void EndRun();
 [[noreturn]] void EndRunWithError(const RuntimeErrorMessage& message);

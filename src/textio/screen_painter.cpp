@@ -1,5 +1,6 @@
 #include "textio/screen_painter.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
@@ -54,40 +55,71 @@ void ScreenPainter::Invalidate() {
   cursor_.known = false;
 }
 
+void ScreenPainter::SetWindow(int columns, int rows) {
+  windowColumns_ = columns;
+  windowRows_ = rows;
+  Invalidate();
+}
+
+ScreenPainter::Area ScreenPainter::ShownArea(const Screen& screen) const {
+  if (windowColumns_ == 0) return {screen.Columns(), screen.Rows()};
+  return {std::min(screen.Columns(), windowColumns_), std::min(screen.Rows(), windowRows_)};
+}
+
 void ScreenPainter::Paint(Screen& screen, ByteSink& sink) {
   Output out(sink);
   const ScreenEvents& events = screen.Events();
   for (int i = 0; i < events.bells; ++i) out.Append("\a", 1);
-  if (!shadowValid_ || events.cleared) Reset(out);
-  if (events.scrolls > 0) Scroll(screen, events.scrolls, out);
-  for (int row = 1; row <= screen.Rows(); ++row) PaintRow(screen, row, out);
-  MoveTo(screen.CursorColumn(), screen.CursorRow(), screen.Rows(), out);
+  const Area shown = ShownArea(screen);
+  if (!shadowValid_ || events.cleared) {
+    Reset(screen, out);
+  } else if (events.scrolls > 0) {
+    Scroll(shown.rows, events.scrolls, out);
+  }
+  for (int row = 1; row <= shown.rows; ++row) PaintRow(screen, row, shown, out);
+  MoveTo(std::min(screen.CursorColumn(), shown.columns), std::min(screen.CursorRow(), shown.rows),
+         shown.rows, out);
   screen.ForgetEvents();
 }
 
-void ScreenPainter::Reset(Output& out) {
+void ScreenPainter::Reset(const Screen& screen, Output& out) {
+  if (!shadowValid_) FitScrollRegion(screen, out);
   out.Append(kClearHome);
   std::memset(shadow_, kBlank, sizeof shadow_);
   shadowValid_ = true;
   cursor_ = {1, 1, true, false};
 }
 
-// Line feeds on the bottom row scroll the terminal as they scrolled the model.
-void ScreenPainter::Scroll(const Screen& screen, int rows, Output& out) {
-  const int bottom = screen.Rows();
-  if (!cursor_.known || cursor_.row != bottom) MoveTo(1, bottom, bottom, out);
+// Below the screen's bottom row a taller window has rows that the screen does not scroll.
+void ScreenPainter::FitScrollRegion(const Screen& screen, Output& out) {
+  if (windowRows_ > screen.Rows()) {
+    char region[24];
+    std::snprintf(region, sizeof region, "\x1b[1;%dr", screen.Rows());
+    out.Append(region);
+    scrollRegionSet_ = true;
+  } else if (scrollRegionSet_) {
+    out.Append("\x1b[r");
+    scrollRegionSet_ = false;
+  }
+}
+
+// Line feeds on the bottom row shown scroll the terminal as the screen scrolled: on a window
+// shorter than the screen, the rows shown move up alike and the new bottom row is drawn after.
+void ScreenPainter::Scroll(int bottomRow, int rows, Output& out) {
+  rows = std::min(rows, bottomRow);
+  if (!cursor_.known || cursor_.row != bottomRow) MoveTo(1, bottomRow, bottomRow, out);
   for (int i = 0; i < rows; ++i) out.Append("\n", 1);
-  const int kept = bottom - rows;
+  const int kept = bottomRow - rows;
   std::memmove(shadow_[0], shadow_[rows], static_cast<size_t>(kept) * kMaxScreenSide);
   std::memset(shadow_[kept], kBlank, static_cast<size_t>(rows) * kMaxScreenSide);
 }
 
-void ScreenPainter::PaintRow(const Screen& screen, int row, Output& out) {
-  uint8_t* shown = shadow_[row - 1];
-  const int columns = screen.Columns();
+void ScreenPainter::PaintRow(const Screen& screen, int row, const Area& shown, Output& out) {
+  uint8_t* drawn = shadow_[row - 1];
+  const int columns = shown.columns;
   int column = 1;
   while (column <= columns) {
-    if (screen.Cell(column, row) == shown[column - 1]) {
+    if (screen.Cell(column, row) == drawn[column - 1]) {
       ++column;
       continue;
     }
@@ -95,13 +127,13 @@ void ScreenPainter::PaintRow(const Screen& screen, int row, Output& out) {
     int last = column;
     for (int next = column + 1; next <= columns && next - last <= kLongestRewrittenGap + 1;
          ++next) {
-      if (screen.Cell(next, row) != shown[next - 1]) last = next;
+      if (screen.Cell(next, row) != drawn[next - 1]) last = next;
     }
-    MoveTo(column, row, screen.Rows(), out);
+    MoveTo(column, row, shown.rows, out);
     for (int c = column; c <= last; ++c) {
       const uint8_t byte = screen.Cell(c, row);
       out.Append(glyphs_[byte].bytes, glyphs_[byte].length);
-      shown[c - 1] = byte;
+      drawn[c - 1] = byte;
     }
     cursor_.column = last + 1;
     if (cursor_.column > columns) {

@@ -1,6 +1,7 @@
 // Brings a terminal up to date with the screen model, writing as few bytes as it can: it keeps a
 // copy of what the terminal shows and sends only the cells that differ, the clears, the scrolls,
-// the bells and the final cursor move. Pure: the bytes go to a sink.
+// the bells and the final cursor move; it never writes outside the terminal's window. Pure: the
+// bytes go to a sink.
 #pragma once
 
 #include <array>
@@ -38,12 +39,26 @@ class ScreenPainter {
   // The terminal's contents are unknown (at start, or after something else wrote to it): the next
   // paint clears it and draws every cell.
   void Invalidate();
+  // The terminal's window has this size, which may differ from the screen's: the screen is drawn
+  // clipped to the window, and on a taller window a scroll region keeps the scrolling at the
+  // screen's bottom row. The next paint draws every cell.
+  void SetWindow(int columns, int rows);
+  // Whether the terminal holds a scroll region set by the painter, to be reset before the program
+  // leaves.
+  bool HoldsScrollRegion() const { return scrollRegionSet_; }
 
  private:
   class Output;
-  void Reset(Output& out);
-  void Scroll(const Screen& screen, int rows, Output& out);
-  void PaintRow(const Screen& screen, int row, Output& out);
+  // The part of the screen that the window shows, from (1, 1).
+  struct Area {
+    int columns;
+    int rows;
+  };
+  Area ShownArea(const Screen& screen) const;
+  void Reset(const Screen& screen, Output& out);
+  void FitScrollRegion(const Screen& screen, Output& out);
+  void Scroll(int bottomRow, int rows, Output& out);
+  void PaintRow(const Screen& screen, int row, const Area& shown, Output& out);
   void MoveTo(int column, int row, int bottomRow, Output& out);
 
   // Where the terminal's cursor is. After a glyph in the last column the terminal defers its wrap;
@@ -56,6 +71,10 @@ class ScreenPainter {
   };
 
   const GlyphTable& glyphs_;
+  // The window's size; 0 until it is set: the screen's own size.
+  int windowColumns_ = 0;
+  int windowRows_ = 0;
+  bool scrollRegionSet_ = false;
   bool shadowValid_ = false;
   TerminalCursor cursor_;
   uint8_t shadow_[kMaxScreenSide][kMaxScreenSide];  // [row - 1][column - 1]

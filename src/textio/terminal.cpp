@@ -8,45 +8,77 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <csignal>
+#include <cstring>
 
 namespace textio {
 namespace {
 
+// Saves the cursor, resets the scroll region (which homes the cursor) and puts the cursor back.
+constexpr char kResetScrollRegion[] =
+    "\x1b"
+    "7\x1b[r\x1b"
+    "8";
+
+// Writes and settings go through `ttyFd`; keys are read through a descriptor of their own, whose
+// non-blocking flag the signal handlers set to wake a read (see WakeTerminalRead).
 int ttyFd = -1;
+int keyboardFd = -1;
 struct termios savedSettings;
-volatile bool rawModeActive = false;
-// Bytes read from the terminal and not yet taken.
-unsigned char typed[256];
+struct termios rawSettings;
+volatile sig_atomic_t rawModeActive = 0;
+volatile sig_atomic_t scrollRegionSet = 0;
+// Bytes read from the terminal and not yet taken: room for a good deal of typing ahead.
+unsigned char typed[4096];
 size_t typedStart = 0;
 size_t typedEnd = 0;
+
+void MakeKeyboardBlocking(bool blocking) {
+  const int flags = fcntl(keyboardFd, F_GETFL);
+  if (flags >= 0) fcntl(keyboardFd, F_SETFL, blocking ? flags & ~O_NONBLOCK : flags | O_NONBLOCK);
+}
 
 }  // namespace
 
 bool OpenTerminal() {
   ttyFd = open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
-  return ttyFd >= 0;
+  if (ttyFd < 0) return false;
+  keyboardFd = open("/dev/tty", O_RDONLY | O_NOCTTY | O_CLOEXEC);
+  return keyboardFd >= 0;
 }
 
 bool EnterRawMode() {
   if (tcgetattr(ttyFd, &savedSettings) != 0) return false;
-  struct termios raw = savedSettings;
-  raw.c_iflag &= ~(BRKINT | ICRNL | INLCR | IGNCR | ISTRIP | IXON | IXOFF | INPCK | PARMRK);
-  raw.c_oflag &= ~OPOST;
-  raw.c_lflag &= ~(ECHO | ECHOE | ECHOK | ECHONL | ICANON | ISIG | IEXTEN);
-  raw.c_cflag &= ~(CSIZE | PARENB);
-  raw.c_cflag |= CS8;
-  raw.c_cc[VMIN] = 1;
-  raw.c_cc[VTIME] = 0;
+  rawSettings = savedSettings;
+  rawSettings.c_iflag &= ~(BRKINT | ICRNL | INLCR | IGNCR | ISTRIP | IXON | IXOFF | INPCK | PARMRK);
+  rawSettings.c_oflag &= ~OPOST;
+  rawSettings.c_lflag &= ~(ECHO | ECHOE | ECHOK | ECHONL | ICANON | ISIG | IEXTEN);
+  rawSettings.c_cflag &= ~(CSIZE | PARENB);
+  rawSettings.c_cflag |= CS8;
+  rawSettings.c_cc[VMIN] = 1;
+  rawSettings.c_cc[VTIME] = 0;
   // TCSANOW keeps what was typed before the first prompt.
-  if (tcsetattr(ttyFd, TCSANOW, &raw) != 0) return false;
-  rawModeActive = true;
+  if (tcsetattr(ttyFd, TCSANOW, &rawSettings) != 0) return false;
+  rawModeActive = 1;
   return true;
 }
 
+void ResumeRawMode() {
+  if (tcsetattr(ttyFd, TCSANOW, &rawSettings) == 0) rawModeActive = 1;
+}
+
 void RestoreTerminal() {
+  if (scrollRegionSet) {
+    WriteTerminal(kResetScrollRegion, sizeof kResetScrollRegion - 1);
+    scrollRegionSet = 0;
+  }
   if (!rawModeActive) return;
   tcsetattr(ttyFd, TCSANOW, &savedSettings);
-  rawModeActive = false;
+  rawModeActive = 0;
+}
+
+void NoteScrollRegion(bool set) {
+  scrollRegionSet = set;
 }
 
 TerminalSize ReadTerminalSize() {
@@ -57,25 +89,51 @@ TerminalSize ReadTerminalSize() {
 
 int ReadTerminalByte(int timeoutMs) {
   if (typedStart < typedEnd) return typed[typedStart++];
-  for (;;) {
-    // Without a time limit the read itself waits, so that the process sleeps in read().
-    if (timeoutMs >= 0) {
-      struct pollfd ready = {ttyFd, POLLIN, 0};
-      const int events = poll(&ready, 1, timeoutMs);
-      if (events < 0 && errno == EINTR) continue;
-      if (events < 0) return kReadFailed;
-      if (events == 0) return kTimedOut;
-    }
-    const ssize_t got = read(ttyFd, typed, sizeof typed);
-    if (got > 0) {
-      typedStart = 1;
-      typedEnd = static_cast<size_t>(got);
-      return typed[0];
-    }
-    if (got < 0 && (errno == EINTR || errno == EAGAIN)) continue;
-    if (got == 0) errno = EIO;  // hung up
-    return kReadFailed;
+  // Without a time limit the read itself waits, so that the process sleeps in read().
+  if (timeoutMs >= 0) {
+    struct pollfd ready = {keyboardFd, POLLIN, 0};
+    const int events = poll(&ready, 1, timeoutMs);
+    if (events < 0) return errno == EINTR ? kInterrupted : kReadFailed;
+    if (events == 0) return kTimedOut;
   }
+  typedStart = typedEnd = 0;
+  const ssize_t got = read(keyboardFd, typed, sizeof typed);
+  if (got > 0) {
+    typedStart = 1;
+    typedEnd = static_cast<size_t>(got);
+    return typed[0];
+  }
+  if (got < 0 && (errno == EINTR || errno == EAGAIN)) {
+    // Blocking again before the caller looks at the signals' flags: a signal that comes after
+    // this makes the next read return at once.
+    MakeKeyboardBlocking(true);
+    return kInterrupted;
+  }
+  if (got == 0) errno = EIO;  // hung up
+  return kReadFailed;
+}
+
+// A handler that only set a flag could miss a read that starts just after the flag was looked
+// at; a non-blocking descriptor makes that read return at once instead of sleeping.
+void WakeTerminalRead() {
+  MakeKeyboardBlocking(false);
+}
+
+void TakeWaitingInput() {
+  if (typedStart > 0) {
+    std::memmove(typed, typed + typedStart, typedEnd - typedStart);
+    typedEnd -= typedStart;
+    typedStart = 0;
+  }
+  if (typedEnd == sizeof typed) return;
+  struct pollfd ready = {keyboardFd, POLLIN, 0};
+  if (poll(&ready, 1, 0) <= 0 || (ready.revents & POLLIN) == 0) return;
+  const ssize_t got = read(keyboardFd, typed + typedEnd, sizeof typed - typedEnd);
+  if (got > 0) typedEnd += static_cast<size_t>(got);
+}
+
+bool WaitingInputHolds(uint8_t byte) {
+  return std::find(typed + typedStart, typed + typedEnd, byte) != typed + typedEnd;
 }
 
 void DiscardTerminalInput() {

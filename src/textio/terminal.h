@@ -17,19 +17,34 @@ bool OpenTerminal();
 // Saves the settings and switches to raw mode: no echo, no line editing, no signal keys, no flow
 // control, no translation of CR and NL, no output processing.
 bool EnterRawMode();
-// Puts back the settings saved by EnterRawMode. Async-signal-safe.
+// Raw mode again after RestoreTerminal (the process was stopped and continued); the settings saved
+// by EnterRawMode stay the ones to restore.
+void ResumeRawMode();
+// Puts back the settings saved by EnterRawMode, and the full-screen scroll region if one was set.
+// Async-signal-safe.
 void RestoreTerminal();
-// The window's size, or 80 by 25 when it cannot be read.
+// Whether the terminal holds a scroll region that RestoreTerminal must reset.
+void NoteScrollRegion(bool set);
+// The window's size, clamped to 1..255 each way, or 80 by 25 when it cannot be read.
 TerminalSize ReadTerminalSize();
 
 constexpr int kTimedOut = -1;
 constexpr int kReadFailed = -2;
+constexpr int kInterrupted = -3;
 // The next byte typed: waits `timeoutMs` milliseconds at most (-1: for ever). Returns the byte,
-// kTimedOut, or kReadFailed (the terminal went away) with errno set.
+// kTimedOut, kReadFailed (the terminal went away) with errno set, or kInterrupted when a signal
+// woke the wait (the caller looks at what the signal asked for, then reads again).
 int ReadTerminalByte(int timeoutMs);
+// Makes a read of the terminal return kInterrupted, whether it is waiting already or about to.
+// Async-signal-safe: called by the signal handlers.
+void WakeTerminalRead();
+// Takes the bytes that have arrived into the queue of typed bytes, without waiting.
+void TakeWaitingInput();
+// Whether the bytes typed and not yet read hold `byte`.
+bool WaitingInputHolds(uint8_t byte);
 // Throws away what has been typed and not read.
 void DiscardTerminalInput();
-// False with errno set when the terminal refused the bytes.
+// False with errno set when the terminal refused the bytes. Async-signal-safe.
 bool WriteTerminal(const char* bytes, size_t length);
 
 }  // namespace textio

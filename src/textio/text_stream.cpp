@@ -37,7 +37,7 @@ void FillFromFile(TextStream& stream) {
   ssize_t got;
   do {
     got = read(stream.handle, stream.buffer, kStreamBufferSize);
-  } while (got < 0 && errno == EINTR);
+  } while (got < 0 && RetryInterruptedFileCall());
   if (got < 0) {
     SetIoError(IoErrorFromErrno(errno, FileOperation::kRead));
     got = 0;
@@ -51,7 +51,7 @@ void WriteOutToFile(TextStream& stream) {
   size_t written = 0;
   while (written < stream.position) {
     const ssize_t done = write(stream.handle, stream.buffer + written, stream.position - written);
-    if (done < 0 && errno == EINTR) continue;
+    if (done < 0 && RetryInterruptedFileCall()) continue;
     if (done < 0) {
       SetIoError(IoErrorFromErrno(errno, FileOperation::kWrite));
       break;
@@ -117,7 +117,7 @@ void Open(TextStream& stream, std::string_view name, StreamMode mode) {
   int handle;
   do {
     handle = open(stream.name, flags | O_CLOEXEC | O_NOCTTY, 0666);
-  } while (handle < 0 && errno == EINTR);
+  } while (handle < 0 && RetryInterruptedFileCall());
   if (handle < 0) {
     SetIoError(IoErrorFromErrno(errno, FileOperation::kOpen));
     return;

@@ -1,0 +1,29 @@
+// The terminal's character set, named by the locale, and the tables that carry code page 437 to it
+// and back: the system side of the screen's glyphs (setlocale, nl_langinfo and iconv).
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "textio/screen_painter.h"
+
+namespace textio {
+
+struct TerminalCharset {
+  bool utf8 = true;
+  GlyphTable glyphs{};
+  // For a single-byte set: the code page 437 byte of each byte 128 to 255 typed (-1: none).
+  int16_t typedUpperHalf[128]{};
+};
+
+// The character set that LC_ALL, else LC_CTYPE, else LANG names (as the locale's codeset; for a
+// locale that is not installed, the part of its name after the "."). "UTF-8" when none is set or
+// the name tells nothing.
+std::string LocaleCharsetName();
+
+// The tables for the named set. Characters that the set lacks are shown as "?". A UTF-8 set, or one
+// that iconv does not know, gives the UTF-8 tables.
+TerminalCharset CharsetFor(std::string_view name);
+
+}  // namespace textio

@@ -1,0 +1,23 @@
+// The signals a terminal program meets. The handlers only do what is async-signal-safe: set a flag
+// and wake a read of the terminal, or put the terminal back before the process stops or ends. The
+// console acts on the flags in normal code.
+#pragma once
+
+namespace textio {
+
+// Installed before raw mode is entered, so that no signal can leave the terminal raw. Signals that
+// the process was started with ignored (SIGHUP under nohup, ...) stay ignored.
+//  - SIGINT: Ctrl-Break, as the Ctrl-C key.
+//  - SIGTERM, SIGHUP, SIGQUIT and the crash signals (SIGSEGV, SIGABRT, SIGBUS, SIGFPE, SIGILL):
+//    the terminal is restored, then the signal ends the process with its default action.
+//  - SIGTSTP: the terminal is restored and the process stops; SIGCONT: it goes on.
+//  - SIGWINCH: the window's size changed.
+void InstallSignalHandlers();
+
+bool BreakRequested();
+void RequestBreak();
+// Whether the process was continued after a stop, or the window was resized, since the last call.
+bool TakeContinued();
+bool TakeResized();
+
+}  // namespace textio
