@@ -1,0 +1,93 @@
+#include "textio/io_error.h"
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <string>
+
+#include "unit_support.h"
+
+namespace textio {
+namespace {
+
+std::string Text(const RuntimeErrorMessage& message) {
+  return {message.text, message.length};
+}
+
+struct MessageCase {
+  uint16_t code, unit, line;
+  const char* text;
+};
+
+class FormatRuntimeErrorTest : public testing::TestWithParam<MessageCase> {};
+
+TEST_P(FormatRuntimeErrorTest, WritesCodeAndLocation) {
+  const MessageCase& c = GetParam();
+  const RuntimeErrorMessage message = FormatRuntimeError(c.code, c.unit, c.line);
+  EXPECT_EQ(Text(message), c.text);
+  EXPECT_EQ(message.code, c.code);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, FormatRuntimeErrorTest,
+    testing::Values(MessageCase{2, 2, 0x14, "Runtime error 002 at 0002:0014.\r\n"},
+                    MessageCase{106, 1, 0xABC, "Runtime error 106 at 0001:0ABC.\r\n"},
+                    MessageCase{5, 0, 0, "Runtime error 005 at 0000:0000.\r\n"},
+                    MessageCase{162, 4, 0xFFFF, "Runtime error 162 at 0004:FFFF.\r\n"}));
+
+TEST(FormatRuntimeErrorTest, TheLocationIsTheStatementsUnitAndLine) {
+  const auto where = std::source_location::current();
+  char expected[40];
+  std::snprintf(expected, sizeof expected, "Runtime error 101 at 0000:%04X.\r\n", where.line());
+  EXPECT_EQ(Text(FormatRuntimeError(101, where)), expected);  // this file is none of the units
+}
+
+TEST(SourceUnitNumberTest, NumbersTheProgramsUnitsWhateverTheDirectory) {
+  EXPECT_EQ(SourceUnitNumber("main_sequence.cpp"), 1);
+  EXPECT_EQ(SourceUnitNumber("/home/u/lotto/src/draws/draw_files.cpp"), 2);
+  EXPECT_EQ(SourceUnitNumber("src/draws/draw_statistics.cpp"), 3);
+  EXPECT_EQ(SourceUnitNumber("../src/draws/frequency_report.cpp"), 4);
+  EXPECT_EQ(SourceUnitNumber("main.cpp"), 0);
+  EXPECT_EQ(SourceUnitNumber("old_draw_files.cpp"), 0);
+  EXPECT_EQ(SourceUnitNumber("draw_files.cpp.bak"), 0);
+  EXPECT_EQ(SourceUnitNumber(""), 0);
+}
+
+struct ErrnoCase {
+  int error;
+  FileOperation operation;
+  uint16_t code;
+};
+
+class IoErrorFromErrnoTest : public testing::TestWithParam<ErrnoCase> {};
+
+TEST_P(IoErrorFromErrnoTest, MapsTheSystemsError) {
+  EXPECT_EQ(IoErrorFromErrno(GetParam().error, GetParam().operation), GetParam().code);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, IoErrorFromErrnoTest,
+    testing::Values(
+        ErrnoCase{ENOENT, FileOperation::kOpen, 2}, ErrnoCase{ENOTDIR, FileOperation::kOpen, 3},
+        ErrnoCase{ENAMETOOLONG, FileOperation::kOpen, 3},
+        ErrnoCase{EMFILE, FileOperation::kOpen, 4}, ErrnoCase{ENFILE, FileOperation::kOpen, 4},
+        ErrnoCase{EACCES, FileOperation::kOpen, 5}, ErrnoCase{EPERM, FileOperation::kOpen, 5},
+        ErrnoCase{EISDIR, FileOperation::kOpen, 5}, ErrnoCase{EBUSY, FileOperation::kOpen, 5},
+        ErrnoCase{ETXTBSY, FileOperation::kOpen, 5}, ErrnoCase{ENOSPC, FileOperation::kWrite, 101},
+        ErrnoCase{EDQUOT, FileOperation::kClose, 101}, ErrnoCase{EFBIG, FileOperation::kWrite, 101},
+        ErrnoCase{EROFS, FileOperation::kOpen, 150}, ErrnoCase{ENXIO, FileOperation::kOpen, 152},
+        ErrnoCase{EIO, FileOperation::kWrite, 160}, ErrnoCase{EIO, FileOperation::kClose, 160},
+        ErrnoCase{EIO, FileOperation::kRead, 161}, ErrnoCase{EINVAL, FileOperation::kRead, 162},
+        ErrnoCase{EBADF, FileOperation::kWrite, 162}));
+
+TEST(SetIoErrorTest, KeepsTheFirstCode) {
+  EXPECT_EQ(unit::PendingIoErrorAfter([] {}), 0);
+  EXPECT_EQ(unit::PendingIoErrorAfter([] {
+              SetIoError(106);
+              SetIoError(2);
+            }),
+            106);
+}
+
+}  // namespace
+}  // namespace textio

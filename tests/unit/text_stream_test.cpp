@@ -1,0 +1,290 @@
+#include "textio/text_stream.h"
+
+#include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <filesystem>
+#include <functional>
+#include <string>
+
+#include "textio/io_error.h"
+#include "unit_support.h"
+
+namespace textio {
+namespace {
+
+namespace fs = std::filesystem;
+using unit::PendingIoErrorAfter;
+using unit::ScratchDir;
+
+// Success paths run in this process; they must leave no error behind.
+class TextStreamTest : public testing::Test {
+ protected:
+  void TearDown() override { ASSERT_EQ(PendingIoError(), 0); }
+
+  ScratchDir dir_;
+};
+
+struct FlushCase {
+  size_t bytes;
+  uintmax_t onDiskBeforeClose;
+};
+
+class TextStreamFlushTest : public TextStreamTest, public testing::WithParamInterface<FlushCase> {};
+
+TEST_P(TextStreamFlushTest, WritesOutFullBuffersAndTheRestAtClose) {
+  const FlushCase& c = GetParam();
+  const std::string name = dir_ / "out";
+  for (const bool byteByByte : {true, false}) {
+    SCOPED_TRACE(byteByByte ? "PutChar" : "PutText");
+    TextStream stream;
+    OpenWrite(stream, name);
+    if (byteByByte) {
+      for (size_t i = 0; i < c.bytes; ++i) PutChar(stream, static_cast<uint8_t>('a' + i % 26));
+    } else {
+      PutText(stream, std::string(c.bytes, 'z'));
+    }
+    EXPECT_EQ(fs::file_size(name), c.onDiskBeforeClose);
+    CloseStream(stream);
+    EXPECT_EQ(fs::file_size(name), c.bytes);
+    EXPECT_EQ(stream.mode, StreamMode::kClosed);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Sizes, TextStreamFlushTest,
+                         testing::Values(FlushCase{0, 0}, FlushCase{1, 0}, FlushCase{127, 0},
+                                         FlushCase{128, 128}, FlushCase{129, 128},
+                                         FlushCase{255, 128}, FlushCase{256, 256},
+                                         FlushCase{300, 256}));
+
+TEST_F(TextStreamTest, WritesNumbersTextsAndLineEnds) {
+  TextStream stream;
+  OpenWrite(stream, dir_ / "out");
+  for (const int32_t value : {0, 7, -1, 255, 300, INT32_MAX, INT32_MIN}) {
+    PutNumber(stream, value);
+    PutChar(stream, ' ');
+  }
+  PutLineEnd(stream);
+  PutText(stream, "sz\xA0m");
+  CloseStream(stream);
+  EXPECT_EQ(dir_.Read("out"), "0 7 -1 255 300 2147483647 -2147483648 \r\nsz\xA0m");
+}
+
+TEST_F(TextStreamTest, OpenWriteEmptiesALongerFile) {
+  dir_.Write("out", std::string(1000, 'o'));
+  TextStream stream;
+  OpenWrite(stream, dir_ / "out");
+  PutText(stream, "new");
+  CloseStream(stream);
+  EXPECT_EQ(dir_.Read("out"), "new");
+}
+
+TEST_F(TextStreamTest, ReadsNumbersAcrossBufferRefills) {
+  std::string text;
+  for (int i = 1; i <= 400; ++i) text += std::to_string(i) + (i % 7 == 0 ? "\r\n" : " \t ");
+  dir_.Write("in", text);
+  TextStream stream;
+  OpenRead(stream, dir_ / "in");
+  for (int i = 1; i <= 400; ++i) ASSERT_EQ(GetNumber(stream), i);
+  CloseStream(stream);
+}
+
+TEST_F(TextStreamTest, ATokenStraddlingTheBufferEndIsReadWhole) {
+  dir_.Write("in", std::string(126, ' ') + "123456 7");
+  TextStream stream;
+  OpenRead(stream, dir_ / "in");
+  EXPECT_EQ(GetNumber(stream), 123456);
+  EXPECT_EQ(GetNumber(stream), 7);
+  CloseStream(stream);
+}
+
+TEST_F(TextStreamTest, TheEndOfTheDataYieldsZeroEveryTime) {
+  for (const std::string data : {"", "5", "5\x1a 7", " 5 \x1a"}) {
+    SCOPED_TRACE(data);
+    dir_.Write("in", data);
+    TextStream stream;
+    OpenRead(stream, dir_ / "in");
+    EXPECT_EQ(GetNumber(stream), data.empty() ? 0 : 5);
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(GetNumber(stream), 0);
+    CloseStream(stream);
+  }
+}
+
+TEST_F(TextStreamTest, SkipLineDiscardsThroughTheNextLineEnd) {
+  dir_.Write("in", "1 2\r\n3\r4\n5");
+  TextStream stream;
+  OpenRead(stream, dir_ / "in");
+  EXPECT_EQ(GetNumber(stream), 1);
+  SkipLine(stream);
+  EXPECT_EQ(GetNumber(stream), 3);
+  SkipLine(stream);  // a CR alone ends the line
+  EXPECT_EQ(GetNumber(stream), 4);
+  SkipLine(stream);  // a LF alone does not: the end of the file stops the skip
+  EXPECT_EQ(GetNumber(stream), 0);
+  SkipLine(stream);
+  CloseStream(stream);
+}
+
+// Error cases run in a child: the first error stays recorded for the rest of the process. Each
+// gets a closed stream and a directory holding the file "in".
+struct ErrorCase {
+  const char* name;
+  std::function<void(const ScratchDir&, TextStream&)> work;
+  int code;
+};
+
+std::ostream& operator<<(std::ostream& out, const ErrorCase& c) {
+  return out << c.name;
+}
+
+class TextStreamErrorTest : public testing::TestWithParam<ErrorCase> {};
+
+TEST_P(TextStreamErrorTest, RecordsTheCode) {
+  ScratchDir dir;
+  dir.Write("in", "12 5a 7");
+  TextStream stream;
+  EXPECT_EQ(PendingIoErrorAfter([&] { GetParam().work(dir, stream); }), GetParam().code);
+}
+
+void OpenReadOf(const std::string& name) {
+  TextStream stream;
+  OpenRead(stream, name);
+}
+void OpenWriteOf(const std::string& name) {
+  TextStream stream;
+  OpenWrite(stream, name);
+}
+void WriteAndClose(const std::string& name, size_t bytes) {
+  TextStream stream;
+  OpenWrite(stream, name);
+  PutText(stream, std::string(bytes, 'w'));
+  CloseStream(stream);
+}
+void LimitFileSize(rlim_t bytes) {
+  signal(SIGXFSZ, SIG_IGN);
+  const rlimit limit{bytes, bytes};
+  setrlimit(RLIMIT_FSIZE, &limit);
+}
+
+using Dir = const ScratchDir&;
+using Stream = TextStream&;
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, TextStreamErrorTest,
+    testing::Values(
+        ErrorCase{"MissingFile", [](Dir d, Stream s) { OpenRead(s, d / "missing"); }, 2},
+        ErrorCase{"FileUsedAsADirectory", [](Dir d, Stream s) { OpenRead(s, d / "in/file"); }, 3},
+        ErrorCase{"TooManyOpenFiles",
+                  [](Dir d, Stream s) {
+                    const rlimit none{0, 0};
+                    setrlimit(RLIMIT_NOFILE, &none);
+                    OpenRead(s, d / "in");
+                  },
+                  4},
+        ErrorCase{"ReadADirectory", [](Dir d, Stream s) { OpenRead(s, d / ""); }, 5},
+        ErrorCase{"WriteADirectory", [](Dir d, Stream s) { OpenWrite(s, d / ""); }, 5},
+        ErrorCase{"DiskFullAtClose", [](Dir, Stream) { WriteAndClose("/dev/full", 10); }, 101},
+        ErrorCase{"DiskFullWhenTheBufferFills",
+                  [](Dir, Stream s) {
+                    OpenWrite(s, "/dev/full");
+                    PutText(s, std::string(128, 'w'));
+                    if (PendingIoError() == 0) _exit(200);  // not only at close
+                  },
+                  101},
+        ErrorCase{"WriteAcceptedInPart",
+                  [](Dir d, Stream) {
+                    LimitFileSize(100);
+                    WriteAndClose(d / "out", 128);
+                  },
+                  101},
+        ErrorCase{"MalformedToken",
+                  [](Dir d, Stream s) {
+                    OpenRead(s, d / "in");
+                    if (GetNumber(s) != 12 || GetNumber(s) != 0) _exit(200);
+                  },
+                  106}));
+
+INSTANTIATE_TEST_SUITE_P(
+    StreamModes, TextStreamErrorTest,
+    testing::Values(ErrorCase{"CloseAClosedStream", [](Dir, Stream s) { CloseStream(s); }, 103},
+                    ErrorCase{"ReadAStreamOpenForWriting",
+                              [](Dir d, Stream s) {
+                                OpenWrite(s, d / "out");
+                                if (GetNumber(s) != 0) _exit(200);
+                              },
+                              104},
+                    ErrorCase{"SkipLineOnAClosedStream", [](Dir, Stream s) { SkipLine(s); }, 104},
+                    ErrorCase{"WriteAStreamOpenForReading",
+                              [](Dir d, Stream s) {
+                                OpenRead(s, d / "in");
+                                PutText(s, "x");
+                              },
+                              105},
+                    ErrorCase{"WriteAClosedStream", [](Dir, Stream s) { PutNumber(s, 1); }, 105},
+                    ErrorCase{"LaterFailuresDoNotReplaceTheFirst",
+                              [](Dir d, Stream s) {
+                                OpenRead(s, d / "missing");
+                                CloseStream(s);
+                                SetIoError(106);
+                              },
+                              2}));
+
+TEST(TextStreamErrorTest, WhileAnErrorIsPendingNothingHappens) {
+  ScratchDir dir;
+  dir.Write("in", "42 43");
+  const int code = PendingIoErrorAfter([&] {
+    TextStream good;
+    OpenRead(good, dir / "in");
+    OpenReadOf(dir / "missing");
+    if (GetNumber(good) != 0) _exit(200);
+    SkipLine(good);
+    CloseStream(good);
+    if (good.mode != StreamMode::kReading) _exit(201);
+    OpenWriteOf(dir / "new");
+  });
+  EXPECT_EQ(code, 2);
+  EXPECT_FALSE(fs::exists(dir / "new"));
+}
+
+TEST(TextStreamErrorTest, AFullDiskKeepsWhatReachedIt) {
+  ScratchDir dir;
+  const int code = PendingIoErrorAfter([&] {
+    LimitFileSize(200);
+    WriteAndClose(dir / "out", 300);
+  });
+  EXPECT_EQ(code, 101);
+  EXPECT_EQ(fs::file_size(dir / "out"), 200u);
+}
+
+// Permission checks do not apply to root.
+class TextStreamPermissionTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    if (geteuid() == 0) GTEST_SKIP() << "root passes every permission check";
+  }
+  ScratchDir dir_;
+};
+
+TEST_F(TextStreamPermissionTest, AReadOnlyFileIsNotReplaced) {
+  dir_.Write("lotto52.ki", "old");
+  chmod((dir_ / "lotto52.ki").c_str(), 0444);
+  EXPECT_EQ(PendingIoErrorAfter([&] { WriteAndClose(dir_ / "lotto52.ki", 5); }), 5);
+  EXPECT_EQ(dir_.Read("lotto52.ki"), "old");
+}
+
+TEST_F(TextStreamPermissionTest, ADirectoryWithoutWritePermission) {
+  chmod(dir_.path().c_str(), 0555);
+  EXPECT_EQ(PendingIoErrorAfter([&] { OpenWriteOf(dir_ / "lotto52.ki"); }), 5);
+}
+
+TEST_F(TextStreamPermissionTest, AnUnreadableFile) {
+  dir_.Write("lottosz.dat", "1");
+  chmod((dir_ / "lottosz.dat").c_str(), 0);
+  EXPECT_EQ(PendingIoErrorAfter([&] { OpenReadOf(dir_ / "lottosz.dat"); }), 5);
+}
+
+}  // namespace
+}  // namespace textio
