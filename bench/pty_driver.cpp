@@ -164,7 +164,11 @@ class Session {
     for (int fd = 0; fd <= 2; ++fd) dup2(slave, fd);
     if (slave > 2) close(slave);
     if (chdir(options.directory.c_str()) != 0) _exit(126);
+    // The same terminal type and character set on every machine: xterm, UTF-8.
     setenv("TERM", "xterm-256color", 1);
+    setenv("LANG", "C.UTF-8", 1);
+    unsetenv("LC_ALL");
+    unsetenv("LC_CTYPE");
     for (const std::string& entry : options.environment) putenv(const_cast<char*>(entry.c_str()));
     execvp(options.command[0], options.command.data());
     _exit(127);
