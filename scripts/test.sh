@@ -24,3 +24,7 @@ ctest --test-dir "$build" --output-on-failure -j"$(nproc)"
 # What is installed and shipped is what was tested.
 "$root/scripts/check-package.sh" "$build"
 "$root/scripts/check-format.sh"
+# The same suite under AddressSanitizer and UndefinedBehaviorSanitizer, then each fuzz target for a
+# minute.
+"$root/scripts/sanitize.sh"
+"$root/scripts/fuzz.sh" 60

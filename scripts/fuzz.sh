@@ -1,0 +1,55 @@
+#!/usr/bin/env bash
+# Builds the fuzz targets of fuzz/ with clang (installing clang and its fuzzer runtime when they
+# are missing) and runs each one, from its seed corpus, for a bounded time. Any finding (a failed
+# check, a sanitizer report, a crash, a hang) fails the script; the input that found it is kept
+# and printed so that it can become a case of tests/unit/fuzz_replay_test.cpp.
+#   scripts/fuzz.sh [SECONDS_PER_TARGET]      default 60; FUZZ_BUILD_DIR overrides build/fuzz
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+seconds=${1:-60}
+build=${FUZZ_BUILD_DIR:-$root/build/fuzz}
+targets=(number_tokens line_editing screen_painting)
+
+packages=(clang libclang-rt-14-dev cmake make)
+missing=()
+for package in "${packages[@]}"; do
+  dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q 'install ok installed' || missing+=("$package")
+done
+if [ ${#missing[@]} -gt 0 ]; then
+  echo "Installing: ${missing[*]}"
+  sudo=""; [ "$(id -u)" -eq 0 ] || sudo=sudo
+  $sudo apt-get update -qq
+  DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq "${missing[@]}" >/dev/null
+fi
+
+cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_C_COMPILER=clang \
+  -DCMAKE_CXX_COMPILER=clang++ -DLOTTO_FUZZ=ON -DBUILD_TESTING=OFF >/dev/null
+cmake --build "$build" -j"$(nproc)" --target "${targets[@]/#/fuzz_}" >/dev/null
+
+failed=()
+for target in "${targets[@]}"; do
+  run="$build/runs/$target"
+  rm -rf "$run"
+  mkdir -p "$run/corpus"
+  # New inputs go to the scratch corpus (the first directory); the seed corpus is only read.
+  status=0
+  "$build/fuzz/fuzz_$target" -max_total_time="$seconds" -max_len=8192 -timeout=10 \
+    -print_final_stats=1 -artifact_prefix="$run/" "$run/corpus" "$root/fuzz/corpus/$target" \
+    >"$run/log" 2>&1 || status=$?
+  executions=$(sed -n 's/^stat::number_of_executed_units: *//p' "$run/log")
+  coverage=$(grep -o 'cov: [0-9]*' "$run/log" | tail -1 || true)
+  if [ "$status" -eq 0 ]; then
+    echo "fuzz_$target: ${executions:-?} executions in ${seconds} s, ${coverage:-cov: ?}, no findings"
+    continue
+  fi
+  failed+=("$target")
+  echo "fuzz_$target: FINDING after ${executions:-?} executions (exit status $status)"
+  grep -E '^(finding:|==[0-9]+==ERROR|SUMMARY|.*runtime error)' "$run/log" | head -5 | sed 's/^/  /'
+  for artifact in "$run"/crash-* "$run"/timeout-* "$run"/oom-* "$run"/leak-*; do
+    [ -e "$artifact" ] || continue
+    echo "  input: $artifact"
+    od -An -tx1 -v "$artifact" | head -8 | sed 's/^/   /'
+  done
+  echo "  full log: $run/log"
+done
+[ ${#failed[@]} -eq 0 ] || { echo "fuzzing found faults in: ${failed[*]}" >&2; exit 1; }
