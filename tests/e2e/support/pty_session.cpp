@@ -219,7 +219,7 @@ void PtySession::Start() {
   overrides.insert(overrides.end(), options_.environment.begin(), options_.environment.end());
   auto overridden = [&](const std::string& entry) {
     for (const auto& o : overrides) {
-      auto name = o.substr(0, o.find('=') + 1);
+      auto name = o.substr(0, o.find('=')) + "=";
       if (entry.compare(0, name.size(), name) == 0) return true;
     }
     return false;
@@ -289,9 +289,8 @@ void PtySession::Pump(milliseconds timeout) {
     int* fd;
     std::string* sink;
     bool to_screen;
-  } sources[] = {{&master_, &output_, true},
-                 {&stdout_fd_, &stdout_, false},
-                 {&stderr_fd_, &stderr_, false}};
+  } sources[] = {
+      {&master_, &output_, true}, {&stdout_fd_, &stdout_, false}, {&stderr_fd_, &stderr_, false}};
   pollfd fds[3];
   Source* which[3];
   nfds_t count = 0;
@@ -300,7 +299,10 @@ void PtySession::Pump(milliseconds timeout) {
     fds[count] = {*s.fd, POLLIN, 0};
     which[count++] = &s;
   }
-  if (count == 0) return;
+  if (count == 0) {
+    usleep(static_cast<useconds_t>(timeout.count()) * 1000);
+    return;
+  }
   int ready = poll(fds, count, static_cast<int>(timeout.count()));
   if (ready <= 0) return;
   for (nfds_t i = 0; i < count; ++i) {
@@ -314,7 +316,10 @@ bool PtySession::Reap(int flags) {
     pid_t r = waitpid(pid_, &status_, flags);
     if (r == pid_) {
       reaped_ = true;
-      if (slave_ >= 0) tcgetattr(slave_, &final_settings_);
+      if (slave_ >= 0) {
+        tcgetattr(slave_, &final_settings_);
+        ioctl(slave_, TIOCINQ, &unread_at_exit_);
+      }
       return true;
     }
     if (r < 0 && errno == EINTR) continue;
@@ -362,14 +367,14 @@ bool PtySession::AsleepInTerminalRead() const {
   long number = -1;
   std::string fd_text;
   if (!(syscall >> number >> fd_text) || number != SYS_read) return false;
-  // The read must be on the terminal, not on a file.
+  // The read must be on the terminal (its own name, or /dev/tty: the child's controlling
+  // terminal is this one), not on a file.
   const std::string fd_link = proc + "/fd/" + std::to_string(std::stol(fd_text, nullptr, 16));
   char target[256];
   ssize_t n = readlink(fd_link.c_str(), target, sizeof target - 1);
-  if (n > 0 && !slave_name_.empty()) {
-    return std::string_view(target, static_cast<size_t>(n)) == slave_name_;
-  }
-  return true;
+  if (n <= 0 || slave_name_.empty()) return true;
+  const std::string_view file(target, static_cast<size_t>(n));
+  return file == slave_name_ || file == "/dev/tty";
 }
 
 PtySession::WaitResult PtySession::Wait() {
@@ -445,8 +450,7 @@ int PtySession::WaitForExit() {
   if (!reaped_) {
     kill(pid_, SIGKILL);
     Reap(0);
-    ADD_FAILURE() << "the program did not end within the safety timeout and was killed\n"
-                  << Dump();
+    ADD_FAILURE() << "the program did not end within the safety timeout and was killed\n" << Dump();
   }
   DrainAfterExit();
   if (WIFEXITED(status_)) return WEXITSTATUS(status_);
@@ -492,7 +496,7 @@ std::string PtySession::Dump() const {
   out << "screen (" << options_.columns << "x" << options_.rows << "), cursor " << Cursor()
       << ":\n";
   for (int row = 1; row <= options_.rows; ++row) {
-    char label[8];
+    char label[16];
     snprintf(label, sizeof label, "%2d |", row);
     out << label << Row(row) << "\n";
   }

@@ -48,13 +48,13 @@ inline std::string ProgramUnderTest() {
 }
 
 struct SessionOptions {
-  std::filesystem::path directory;           // working directory of the program (required)
+  std::filesystem::path directory{};         // working directory of the program (required)
   std::string program = ProgramUnderTest();  // the executable, run with no arguments
   int columns = 80;
   int rows = 25;
-  std::vector<std::string> environment;  // extra "NAME=value" entries, overriding inherited ones
-  bool stdin_from_null = false;          // standard input is /dev/null instead of the terminal
-  bool no_terminal = false;              // a new session with no controlling terminal at all
+  std::vector<std::string> environment{};  // extra "NAME=value" entries, overriding inherited ones
+  bool stdin_from_null = false;            // standard input is /dev/null instead of the terminal
+  bool no_terminal = false;                // a new session with no controlling terminal at all
 };
 
 // A 1-based screen position.
@@ -93,7 +93,8 @@ class PtySession {
   int WaitForExit();
   bool Exited() const { return reaped_; }
 
-  // The screen as text: row `row` (1-based) as UTF-8, trailing blanks trimmed; all rows; the cursor.
+  // The screen as text: row `row` (1-based) as UTF-8, trailing blanks trimmed; all rows; the
+  // cursor.
   std::string Row(int row) const;
   std::vector<std::string> Screen() const;
   Position Cursor() const;
@@ -109,6 +110,8 @@ class PtySession {
   // The terminal settings just before the program started, and just after it ended.
   const termios& InitialTerminalSettings() const { return initial_settings_; }
   const termios& FinalTerminalSettings() const { return final_settings_; }
+  // Typed bytes still waiting in the terminal's input queue when the program ended.
+  int UnreadInputAtExit() const { return unread_at_exit_; }
 
  private:
   enum class WaitResult { kInput, kExited, kTimedOut };
@@ -134,7 +137,9 @@ class PtySession {
   std::string output_, stdout_, stderr_;
   termios initial_settings_{};
   termios final_settings_{};
-  // Bytes typed that the child had not been seen to read, and its read count before they were typed.
+  int unread_at_exit_ = 0;
+  // Bytes typed that the child had not been seen to read, and its read count before they were
+  // typed.
   long long unread_typed_ = 0;
   long long read_base_ = 0;
 };

@@ -1,0 +1,71 @@
+// What the lotto program shows and writes, and the steps of a run, for the end-to-end tests.
+#pragma once
+
+#include <array>
+#include <initializer_list>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "support/pty_session.h"
+
+namespace e2e {
+
+// Screen texts as a UTF-8 terminal shows them.
+inline const std::string kTitle = "Adja meg az 52. hét lottószámait!";
+inline const std::string kAskWeek = "Adjon meg egy számot 1-51 között! N = ";
+inline const std::string kDone = "A fájl kiírása befejezôdött";
+// "1. szám = " ... "5. szám = "
+std::string Prompt(int i);
+// The text as it stands from column 10 of its row.
+std::string AtColumn10(std::string_view text);
+
+// An expected row that ScreenIs does not compare (the statistics rows, filled by a later stage).
+inline const std::string kAnyRow = "\x01(not compared)";
+
+// A screen of `row_count` rows, blank but for the given (row, text) pairs.
+std::vector<std::string> ScreenWith(std::initializer_list<std::pair<int, std::string>> rows,
+                                    int row_count = 25);
+
+// The whole screen, row by row, against the expected rows (one per screen row).
+::testing::AssertionResult ScreenIs(const PtySession& session,
+                                    const std::vector<std::string>& expected);
+
+using Week = std::array<int, 5>;
+using Year = std::vector<Week>;  // weeks 1 to 51, as stored (0 to 255)
+
+// A year of 51 distinct weeks of five distinct numbers from 1 to 90, not in order within a week:
+// week w is w+30, w, w+39, w+10, w+20 (week 1: 31 1 40 11 21; week 51: 81 51 90 61 71).
+Year FixtureYear();
+// The year as "lottosz.dat": one week a line, numbers separated by one blank, LF line ends.
+std::string YearText(const Year& year);
+// The integer tokens of a plain decimal "lottosz.dat", modulo 256, as weeks.
+Year ParseYear(const std::string& text);
+// The bytes "lotto52.ki" must hold: weeks 1 to 51, then week 52.
+std::string YearFile(const Year& year, const Week& week52);
+// A week as the screen shows it: each number followed by two blanks (trailing blanks trimmed).
+std::string WeekRow(const Week& week);
+
+// How far the first screen got.
+enum class Reached { kWeekAsked, kWeekShown, kFileWritten };
+struct FirstScreen {
+  std::array<std::string, 5> typed;  // the echo after each prompt, rows 3 to 11
+  std::string sorted;                // row 13 from column 10
+  std::string n;                     // the echo after the N prompt, row 15
+  std::string week;                  // row 17 from column 10, once shown
+  Reached reached = Reached::kFileWritten;
+};
+// The 25 rows of the first screen: rows 19 and 21 are not compared once the week is shown.
+std::vector<std::string> FirstScreenRows(const FirstScreen& screen);
+
+// Types each line followed by Enter, waiting for the program to ask before each one.
+bool TypeLines(PtySession& session, const std::vector<std::string>& lines);
+
+// From the completion message on: presses Enter at every wait until the program ends (a later
+// stage adds waits after this one), and returns the exit status.
+int FinishRun(PtySession& session);
+
+// Standard output holds exactly the runtime-error message of `code`.
+::testing::AssertionResult IsRuntimeError(const std::string& stdout_text, int code);
+
+}  // namespace e2e
