@@ -102,7 +102,9 @@ void BuildTypedUpperHalf(Converter& fromTerminal, int16_t (&table)[128]) {
 
 std::string LocaleCharsetName() {
   const char* locale = LocaleFromEnvironment();
-  if (locale == nullptr) return "UTF-8";
+  // A name that says UTF-8 is taken at its word: loading the locale to ask it again costs a dozen
+  // system calls and some 200 KiB of resident memory.
+  if (locale == nullptr || NamesUtf8(CodesetInName(locale))) return "UTF-8";
   if (std::setlocale(LC_CTYPE, "") == nullptr) return CodesetInName(locale);
   std::string name = nl_langinfo(CODESET);
   std::setlocale(LC_CTYPE, "C");  // nothing else in the program depends on the locale
