@@ -5,9 +5,10 @@
 // echo make on the screen model passes through here first, and so does every wait for a key and
 // the exit. From them an ideal terminal writer is replayed that pays
 //   - the UTF-8 bytes of every character drawn (each byte that lands in a cell),
-//   - one shortest cursor move (an absolute address, or CR, LF, CR LF, Backspace or a relative
-//     move where shorter) for each place where the cursor must jump: before a character drawn
-//     away from where the last one left it, and where the program waits for a key or ends,
+//   - one shortest cursor move for each place where the cursor must jump: before a character
+//     drawn away from where the last one left it, and where the program waits for a key or ends;
+//     the shortest of an absolute address, CR, LF, CR LF, Backspaces, a relative move, and, to the
+//     right on the same row, the glyphs already shown in between written again,
 //   - one clear (CSI 2 J) per screen clear, one line feed per scroll and one byte per bell,
 // and nothing else: no cell is redrawn, no colour or mode is set. The figures are written as
 // "name=value" lines to the file named by LOTTO_BOUND_OUT at the exit.
@@ -63,8 +64,15 @@ struct IdealTerminal {
 Bound bound;
 IdealTerminal terminal;
 
-// The fewest bytes that take the terminal's cursor to (column, row) of a screen `rows` high.
-int ShortestMove(int column, int row, int rows) {
+size_t GlyphLength(uint8_t byte) {
+  char utf8[4];
+  return textio::EncodeUtf8(textio::Cp437Glyph(byte), utf8);
+}
+
+// The fewest bytes that take the terminal's cursor to (column, row) of `screen`. The ideal writer
+// draws every character at once, so the screen's cells are what the terminal shows.
+int ShortestMove(const Screen& screen, int column, int row) {
+  const int rows = screen.Rows();
   int best = column == 1 ? (row == 1 ? 3 : 3 + Digits(row)) : 4 + Digits(row) + Digits(column);
   if (!terminal.known) return best;
   const IdealTerminal& at = terminal;
@@ -77,11 +85,17 @@ int ShortestMove(int column, int row, int rows) {
     const int distance = column - at.column;
     if (distance < 0) best = std::min(best, -distance);  // Backspaces
     best = std::min(best, std::abs(distance) == 1 ? 3 : 3 + Digits(std::abs(distance)));
+    int rewritten = 0;
+    for (int c = at.column; c < column && rewritten < best; ++c) {
+      rewritten += static_cast<int>(GlyphLength(screen.Cell(c, row)));
+    }
+    if (distance > 0) best = std::min(best, rewritten);
   }
   return best;
 }
 
-void MoveTerminalTo(int column, int row, int rows) {
+void MoveTerminalTo(const Screen& screen, int column, int row) {
+  const int rows = screen.Rows();
   if (terminal.known && !terminal.wrapPending && terminal.column == column && terminal.row == row) {
     return;
   }
@@ -90,15 +104,14 @@ void MoveTerminalTo(int column, int row, int rows) {
                           row == terminal.row + 1 && row <= rows;
   if (!wrapsThere) {
     ++bound.moves;
-    bound.moveBytes += ShortestMove(column, row, rows);
+    bound.moveBytes += ShortestMove(screen, column, row);
   }
   terminal = {column, row, true, false};
 }
 
 void Draw(const Screen& screen, int column, int row, uint8_t byte) {
-  MoveTerminalTo(column, row, screen.Rows());
-  char utf8[4];
-  bound.glyphBytes += static_cast<long>(textio::EncodeUtf8(textio::Cp437Glyph(byte), utf8));
+  MoveTerminalTo(screen, column, row);
+  bound.glyphBytes += static_cast<long>(GlyphLength(byte));
   ++bound.charactersDrawn;
   if (column < screen.Columns()) {
     terminal.column = column + 1;
@@ -111,7 +124,7 @@ void Draw(const Screen& screen, int column, int row, uint8_t byte) {
 void Scroll(const Screen& screen) {
   const int bottom = screen.Rows();
   if (!terminal.known || terminal.row != bottom) {
-    MoveTerminalTo(terminal.known ? terminal.column : 1, bottom, bottom);
+    MoveTerminalTo(screen, terminal.known ? terminal.column : 1, bottom);
   }
   ++bound.scrolls;
 }
@@ -120,7 +133,7 @@ void Scroll(const Screen& screen) {
 const Screen* lastScreen = nullptr;
 void ShowCursor() {
   if (lastScreen) {
-    MoveTerminalTo(lastScreen->CursorColumn(), lastScreen->CursorRow(), lastScreen->Rows());
+    MoveTerminalTo(*lastScreen, lastScreen->CursorColumn(), lastScreen->CursorRow());
   }
 }
 
