@@ -33,10 +33,10 @@ const char* LocaleFromEnvironment() {
   return nullptr;
 }
 
-// "hu_HU.ISO-8859-2@euro" names "ISO-8859-2".
+// "hu_HU.ISO-8859-2@euro" names "ISO-8859-2"; "hu_HU" and "C" name none.
 std::string CodesetInName(std::string_view locale) {
   const size_t dot = locale.find('.');
-  if (dot == std::string_view::npos) return "UTF-8";
+  if (dot == std::string_view::npos) return {};
   const std::string_view codeset = locale.substr(dot + 1);
   return std::string(codeset.substr(0, codeset.find('@')));
 }
@@ -102,10 +102,11 @@ void BuildTypedUpperHalf(Converter& fromTerminal, int16_t (&table)[128]) {
 
 std::string LocaleCharsetName() {
   const char* locale = LocaleFromEnvironment();
-  // A name that says UTF-8 is taken at its word: loading the locale to ask it again costs a dozen
-  // system calls and some 200 KiB of resident memory.
-  if (locale == nullptr || NamesUtf8(CodesetInName(locale))) return "UTF-8";
-  if (std::setlocale(LC_CTYPE, "") == nullptr) return CodesetInName(locale);
+  // No locale means UTF-8, and a name that says UTF-8 is taken at its word: loading the locale to
+  // ask it again costs a dozen system calls and some 200 KiB of resident memory.
+  const std::string named = locale == nullptr ? "UTF-8" : CodesetInName(locale);
+  if (NamesUtf8(named)) return "UTF-8";
+  if (std::setlocale(LC_CTYPE, "") == nullptr) return named.empty() ? "UTF-8" : named;
   std::string name = nl_langinfo(CODESET);
   std::setlocale(LC_CTYPE, "C");  // nothing else in the program depends on the locale
   return name;

@@ -4,8 +4,11 @@
 
 #include <algorithm>
 #include <memory>
+#include <regex>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 namespace textio {
 namespace {
@@ -150,6 +153,107 @@ TEST_F(ScreenPainterTest, AfterInvalidateEverythingIsDrawnAgain) {
   const std::string bytes = Paint();
   EXPECT_NE(bytes.find(kClear), std::string::npos);
   EXPECT_EQ(Printed(bytes), "abc");
+}
+
+TEST_F(ScreenPainterTest, ABellAmidTextRingsAndMovesNothing) {
+  Paint();
+  screen_->MoveCursor(5, 5);
+  Put("a\ab");
+  const std::string bytes = Paint();
+  EXPECT_EQ(std::count(bytes.begin(), bytes.end(), '\a'), 1);
+  EXPECT_EQ(Printed(bytes), "ab");
+  EXPECT_EQ(bytes.find_first_of("\b\r\n"), std::string::npos);
+}
+
+// ---- A window of another size than the screen's ----
+
+// The rows and columns of the cursor addresses (CSI row;column H) in the bytes.
+std::vector<std::pair<int, int>> Addresses(const std::string& bytes) {
+  static const std::regex kAddress("\x1b\\[([0-9]*);?([0-9]*)H");
+  std::vector<std::pair<int, int>> found;
+  for (std::sregex_iterator it(bytes.begin(), bytes.end(), kAddress), end; it != end; ++it) {
+    const auto number = [](const std::string& digits) {
+      return digits.empty() ? 1 : std::stoi(digits);
+    };
+    found.emplace_back(number((*it)[1]), number((*it)[2]));
+  }
+  return found;
+}
+
+class WindowTest : public ScreenPainterTest {
+ protected:
+  static void ExpectAddressesWithin(const std::string& bytes, int columns, int rows) {
+    for (const auto& [row, column] : Addresses(bytes)) {
+      EXPECT_LE(row, rows);
+      EXPECT_LE(column, columns);
+    }
+  }
+  // Every row full: its label, then letters up to the last column.
+  void FillRows() {
+    for (int row = 1; row <= screen_->Rows(); ++row) {
+      screen_->MoveCursor(1, row);
+      std::string text = "row " + std::to_string(row) + " ";
+      while (text.size() < 80) text += static_cast<char>('a' + text.size() % 26);
+      Put(text.substr(0, 79));
+    }
+  }
+};
+
+TEST_F(WindowTest, ASmallerWindowGetsOnlyTheCellsItShows) {
+  FillRows();
+  painter_.SetWindow(20, 5);
+  const std::string bytes = Paint();
+  EXPECT_EQ(Printed(bytes).size(), 20u * 5u);
+  EXPECT_EQ(Printed(bytes).substr(0, 20), "row 1 ghijklmnopqrst");
+  ExpectAddressesWithin(bytes, 20, 5);
+  EXPECT_FALSE(painter_.HoldsScrollRegion());
+}
+
+TEST_F(WindowTest, OnAShorterWindowAScrollMovesTheRowsShownAndDrawsTheNewBottomRow) {
+  FillRows();
+  painter_.SetWindow(80, 10);
+  Paint();
+  screen_->MoveCursor(1, 25);
+  Put("\n");
+  const std::string bytes = Paint();
+  EXPECT_EQ(std::count(bytes.begin(), bytes.end(), '\n'), 1);
+  EXPECT_EQ(Printed(bytes).substr(0, 7), "row 11 ");
+  EXPECT_EQ(Printed(bytes).size(), 79u) << "only row 10, which shows the screen's row 11 now";
+  ExpectAddressesWithin(bytes, 80, 10);
+}
+
+TEST_F(WindowTest, ATallerWindowScrollsInARegionOfTheScreensRows) {
+  FillRows();
+  painter_.SetWindow(90, 30);
+  const std::string first = Paint();
+  EXPECT_NE(first.find("\x1b[1;25r"), std::string::npos);
+  EXPECT_TRUE(painter_.HoldsScrollRegion());
+  screen_->MoveCursor(1, 1);
+  Paint();
+  screen_->MoveCursor(3, 25);
+  Put("\n\n");
+  const std::string bytes = Paint();
+  EXPECT_EQ(bytes.find("\x1b[1;25r"), std::string::npos) << "set once";
+  EXPECT_EQ(bytes.substr(0, bytes.find('\n')).find("\x1b[25"), 0u) << "line feeds on row 25";
+  EXPECT_EQ(std::count(bytes.begin(), bytes.end(), '\n'), 2);
+}
+
+TEST_F(WindowTest, AWindowNoLongerTallerHasItsRegionReset) {
+  painter_.SetWindow(80, 30);
+  Paint();
+  painter_.SetWindow(80, 25);
+  const std::string bytes = Paint();
+  EXPECT_EQ(bytes.find("\x1b[r"), 0u);
+  EXPECT_FALSE(painter_.HoldsScrollRegion());
+}
+
+TEST_F(WindowTest, TheCursorOutsideTheWindowStaysAtItsEdge) {
+  painter_.SetWindow(20, 5);
+  Paint();
+  screen_->MoveCursor(60, 12);
+  const std::vector<std::pair<int, int>> moves = Addresses(Paint());
+  ASSERT_EQ(moves.size(), 1u);
+  EXPECT_EQ(moves[0], std::make_pair(5, 20));
 }
 
 TEST(Utf8GlyphsTest, EveryByteHasItsCodePageCharacter) {

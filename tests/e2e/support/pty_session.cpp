@@ -215,8 +215,7 @@ void PtySession::Start() {
 
   // Everything the child needs is built before the fork.
   std::vector<std::string> env_strings;
-  std::vector<std::string> overrides = {"TERM=xterm-256color", "LC_ALL=C.UTF-8"};
-  overrides.insert(overrides.end(), options_.environment.begin(), options_.environment.end());
+  std::vector<std::string> overrides = options_.environment;
   auto overridden = [&](const std::string& entry) {
     for (const auto& o : overrides) {
       auto name = o.substr(0, o.find('=')) + "=";
@@ -224,6 +223,10 @@ void PtySession::Start() {
     }
     return false;
   };
+  // The defaults, unless the session's own entries name them.
+  for (const std::string fallback : {"TERM=xterm-256color", "LC_ALL=C.UTF-8"}) {
+    if (!overridden(fallback)) overrides.push_back(fallback);
+  }
   for (char** e = environ; *e != nullptr; ++e) {
     if (!overridden(*e)) env_strings.emplace_back(*e);
   }
@@ -273,7 +276,7 @@ bool PtySession::ReadAvailable(int& fd, std::string& sink, bool to_screen) {
     ssize_t n = read(fd, buf, sizeof buf);
     if (n > 0) {
       sink.append(buf, static_cast<size_t>(n));
-      if (to_screen) vterm_input_write(vt_, buf, static_cast<size_t>(n));
+      if (to_screen) FeedScreen({buf, static_cast<size_t>(n)});
       continue;
     }
     if (n < 0 && errno == EINTR) continue;
@@ -439,8 +442,9 @@ void PtySession::Type(std::string_view bytes) {
     return;
   }
   if (unread_typed_ == 0) read_base_ = BytesReadByChild().value_or(0);
-  unread_typed_ += static_cast<long long>(bytes.size());
-  WriteAll(master_, bytes);
+  const std::string typed = InTerminalCharset(bytes);
+  unread_typed_ += static_cast<long long>(typed.size());
+  WriteAll(master_, typed);
 }
 
 int PtySession::WaitForExit() {

@@ -55,6 +55,9 @@ struct SessionOptions {
   std::vector<std::string> environment{};  // extra "NAME=value" entries, overriding inherited ones
   bool stdin_from_null = false;            // standard input is /dev/null instead of the terminal
   bool no_terminal = false;                // a new session with no controlling terminal at all
+  // The terminal's character set, as iconv names it (e.g. "ISO-8859-2"); empty: UTF-8. What the
+  // program writes is converted from it for libvterm, and typed text is converted to it.
+  std::string charset{};
 };
 
 // A 1-based screen position.
@@ -113,6 +116,23 @@ class PtySession {
   // Typed bytes still waiting in the terminal's input queue when the program ended.
   int UnreadInputAtExit() const { return unread_at_exit_; }
 
+  // Control from outside, for signals and the window (support/pty_control.cpp).
+  pid_t pid() const { return pid_; }
+  void Signal(int signal);
+  // Reads output until a signal has stopped the program; false, with a failure, when it ends
+  // instead or after the safety timeout.
+  bool WaitForStop();
+  // A new window size: libvterm's screen first, then the pseudo-terminal's (the system then sends
+  // SIGWINCH to the program).
+  void Resize(int columns, int rows);
+  // The signal that ended the program, or 0 when it exited.
+  int TerminatingSignal() const;
+  // The terminal settings now, and the count of typed bytes that the program has not read yet.
+  termios CurrentTerminalSettings() const;
+  int UnreadInput() const;
+  // Writes to the terminal as another program on it would (a shell telling of a stopped job).
+  void WriteToScreen(std::string_view bytes);
+
  private:
   enum class WaitResult { kInput, kExited, kTimedOut };
   WaitResult Wait();
@@ -123,6 +143,10 @@ class PtySession {
   bool AsleepInTerminalRead() const;
   std::optional<long long> BytesReadByChild() const;
   void DrainAfterExit();
+  // Between the program's bytes and libvterm, and between typed text and the terminal: the
+  // conversions for `charset`.
+  void FeedScreen(std::string_view bytes);
+  std::string InTerminalCharset(std::string_view text) const;
 
   SessionOptions options_;
   pid_t pid_ = -1;

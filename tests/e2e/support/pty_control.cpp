@@ -1,0 +1,119 @@
+// PtySession's control from outside: signals, stops, the window's size, and the terminal's
+// character set.
+#include <iconv.h>
+#include <signal.h>
+#include <sys/ioctl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vterm.h>
+
+#include <cerrno>
+#include <cstring>
+
+#include "support/pty_session.h"
+
+namespace e2e {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+constexpr auto kStopTimeout = std::chrono::seconds(10);
+
+// The text converted between two iconv character sets; a character that the target lacks, or a
+// malformed byte, becomes "?".
+std::string Convert(std::string_view text, const std::string& to, const std::string& from) {
+  iconv_t converter = iconv_open(to.c_str(), from.c_str());
+  if (converter == reinterpret_cast<iconv_t>(-1)) {
+    ADD_FAILURE() << "iconv cannot convert from " << from << " to " << to;
+    return std::string(text);
+  }
+  std::string out;
+  char* in = const_cast<char*>(text.data());
+  size_t inLeft = text.size();
+  while (inLeft > 0) {
+    char buffer[256];
+    char* to_ptr = buffer;
+    size_t room = sizeof buffer;
+    const size_t done = iconv(converter, &in, &inLeft, &to_ptr, &room);
+    out.append(buffer, static_cast<size_t>(to_ptr - buffer));
+    if (done == static_cast<size_t>(-1) && errno != E2BIG) {
+      out += '?';
+      ++in;
+      --inLeft;
+    }
+  }
+  iconv_close(converter);
+  return out;
+}
+
+}  // namespace
+
+void PtySession::Signal(int signal) {
+  if (pid_ <= 0 || reaped_ || kill(pid_, signal) != 0) {
+    ADD_FAILURE() << "could not send " << strsignal(signal) << " to the program";
+  }
+}
+
+bool PtySession::WaitForStop() {
+  const auto deadline = Clock::now() + kStopTimeout;
+  while (Clock::now() < deadline) {
+    Pump(std::chrono::milliseconds(5));
+    if (Reap(WNOHANG)) {
+      DrainAfterExit();
+      ADD_FAILURE() << "the program ended instead of stopping\n" << Dump();
+      return false;
+    }
+    // Only a stop is reported and taken here; an end is left for Reap.
+    siginfo_t info{};
+    if (waitid(P_PID, static_cast<id_t>(pid_), &info, WSTOPPED | WNOHANG) == 0 &&
+        info.si_pid == pid_) {
+      return true;
+    }
+  }
+  ADD_FAILURE() << "the program did not stop within the safety timeout\n" << Dump();
+  return false;
+}
+
+void PtySession::Resize(int columns, int rows) {
+  Pump(std::chrono::milliseconds(0));  // what was drawn before lands on the old screen
+  options_.columns = columns;
+  options_.rows = rows;
+  vterm_set_size(vt_, rows, columns);
+  winsize size{};
+  size.ws_row = static_cast<unsigned short>(rows);
+  size.ws_col = static_cast<unsigned short>(columns);
+  if (ioctl(master_, TIOCSWINSZ, &size) != 0) ADD_FAILURE() << "TIOCSWINSZ: " << strerror(errno);
+}
+
+int PtySession::TerminatingSignal() const {
+  return reaped_ && WIFSIGNALED(status_) ? WTERMSIG(status_) : 0;
+}
+
+termios PtySession::CurrentTerminalSettings() const {
+  termios settings{};
+  if (tcgetattr(slave_, &settings) != 0) ADD_FAILURE() << "tcgetattr: " << strerror(errno);
+  return settings;
+}
+
+int PtySession::UnreadInput() const {
+  int queued = 0;
+  if (ioctl(slave_, TIOCINQ, &queued) != 0) ADD_FAILURE() << "TIOCINQ: " << strerror(errno);
+  return queued;
+}
+
+void PtySession::WriteToScreen(std::string_view bytes) {
+  if (write(slave_, bytes.data(), bytes.size()) != static_cast<ssize_t>(bytes.size())) {
+    ADD_FAILURE() << "writing to the terminal's screen failed";
+  }
+}
+
+void PtySession::FeedScreen(std::string_view bytes) {
+  const std::string utf8 =
+      options_.charset.empty() ? std::string(bytes) : Convert(bytes, "UTF-8", options_.charset);
+  vterm_input_write(vt_, utf8.data(), utf8.size());
+}
+
+std::string PtySession::InTerminalCharset(std::string_view text) const {
+  return options_.charset.empty() ? std::string(text) : Convert(text, options_.charset, "UTF-8");
+}
+
+}  // namespace e2e

@@ -1,0 +1,166 @@
+// The screen stays the model's on other terminals: a window resized during the run shows the
+// model's screen clipped to it (the model keeps its start size), and a terminal with another
+// character set shows the same texts.
+#include "support/lotto_run.h"
+
+namespace e2e {
+namespace {
+
+constexpr char kResetScrollRegion[] =
+    "\x1b"
+    "7\x1b[r\x1b"
+    "8";
+constexpr char kScrollRegionOf25Rows[] = "\x1b[1;25r";
+
+// The first `columns` characters of a UTF-8 row, trailing blanks trimmed as rows are read back.
+std::string FirstCharacters(const std::string& row, int columns) {
+  size_t end = 0;
+  for (int characters = 0; end < row.size(); ++end) {
+    const bool starts_character = (static_cast<unsigned char>(row[end]) & 0xC0) != 0x80;
+    if (starts_character && characters++ == columns) break;
+  }
+  std::string cut = row.substr(0, end);
+  while (!cut.empty() && cut.back() == ' ') cut.pop_back();
+  return cut;
+}
+
+// A screen as a window of another size shows it from the top left: cut, or padded with empty rows.
+std::vector<std::string> Fitted(const std::vector<std::string>& screen, int columns, int rows) {
+  std::vector<std::string> fitted(static_cast<size_t>(rows));
+  for (size_t row = 0; row < fitted.size() && row < screen.size(); ++row) {
+    fitted[row] = FirstCharacters(screen[row], columns);
+  }
+  return fitted;
+}
+
+Position Clamped(Position cursor, int columns, int rows) {
+  return {std::min(cursor.column, columns), std::min(cursor.row, rows)};
+}
+
+struct Step {
+  std::string line;  // typed with Enter once the program waits for keys
+  int columns = 0;   // when not 0, the variant's window gets this size before the line is typed
+  int rows = 0;
+};
+
+std::vector<Step> EmptyLines(int count) {
+  return std::vector<Step>(static_cast<size_t>(count));
+}
+
+std::vector<Step> Joined(std::initializer_list<std::vector<Step>> parts) {
+  std::vector<Step> all;
+  for (const auto& part : parts) all.insert(all.end(), part.begin(), part.end());
+  return all;
+}
+
+// Whenever both wait for keys, and at their end, the variant's screen and cursor are the
+// reference's as the variant's window shows them.
+void ExpectSameScreen(const PtySession& reference, const PtySession& variant,
+                      const std::string& when) {
+  EXPECT_TRUE(ScreenIs(variant, Fitted(reference.Screen(), variant.columns(), variant.rows())))
+      << when;
+  EXPECT_EQ(variant.Cursor(), Clamped(reference.Cursor(), variant.columns(), variant.rows()))
+      << when;
+}
+
+// Types the same lines into both sessions, then Enter at every wait until both end.
+void ExpectSameRun(PtySession& reference, PtySession& variant, const std::vector<Step>& steps) {
+  for (size_t i = 0; i < steps.size(); ++i) {
+    const Step& step = steps[i];
+    ASSERT_TRUE(reference.WaitForInput());
+    ASSERT_TRUE(variant.WaitForInput());
+    const std::string when = "before line " + std::to_string(i + 1) + " \"" + step.line + "\"";
+    if (step.columns != 0) {
+      variant.Resize(step.columns, step.rows);
+      ASSERT_TRUE(variant.WaitForInput()) << "after the resize " << when;
+    }
+    ExpectSameScreen(reference, variant, when);
+    reference.Type(step.line + "\r");
+    variant.Type(step.line + "\r");
+  }
+  for (int enters = 0;; ++enters) {
+    const bool reference_waits = reference.WaitForInputOrExit();
+    ASSERT_EQ(variant.WaitForInputOrExit(), reference_waits);
+    ExpectSameScreen(reference, variant, "after " + std::to_string(enters) + " more Enters");
+    if (!reference_waits || enters == 5) break;
+    reference.Type("\r");
+    variant.Type("\r");
+  }
+  EXPECT_EQ(variant.WaitForExit(), reference.WaitForExit());
+}
+
+struct ResizeCase {
+  const char* name;
+  std::vector<Step> steps;
+  bool scroll_region;  // the window grew taller than the screen
+};
+
+const ResizeCase kResizeCases[] = {
+    {"SmallerDuringTheWeekEntryThenBack",
+     {{"17"}, {"5", 30, 8}, {"33 1"}, {""}, {""}, {"2"}, {"4", 80, 25}},
+     false},
+    // Empty lines at the first prompt: the cursor reaches the bottom row and the screen scrolls.
+    {"ShorterAndNarrowerWhileTheScreenScrolls",
+     Joined({{{"", 40, 10}}, EmptyLines(24), {{"1 2 3 4 5"}, {"3"}}}), false},
+    {"TallerAndWiderWhileTheScreenScrolls",
+     Joined({{{"", 100, 30}}, EmptyLines(24), {{"1 2 3 4 5"}, {"3"}}}), true},
+};
+
+class ResizeTest : public ::testing::TestWithParam<ResizeCase> {};
+
+TEST_P(ResizeTest, TheWindowShowsTheModelsScreenClippedAndTypingGoesOn) {
+  const ResizeCase& c = GetParam();
+  WorkDir reference_dir, variant_dir;
+  reference_dir.Write("lottosz.dat", YearText(FixtureYear()));
+  variant_dir.Write("lottosz.dat", YearText(FixtureYear()));
+  PtySession reference({.directory = reference_dir.path()});
+  PtySession variant({.directory = variant_dir.path()});
+  ExpectSameRun(reference, variant, c.steps);
+  EXPECT_EQ(variant_dir.Read("lotto52.ki"), reference_dir.Read("lotto52.ki"));
+  EXPECT_TRUE(
+      SameTerminalSettings(variant.InitialTerminalSettings(), variant.FinalTerminalSettings()));
+  // A scroll region set for a taller window is reset before the program leaves, and only then
+  // is anything written after the last statement.
+  const std::string& output = variant.Output();
+  EXPECT_EQ(output.find(kScrollRegionOf25Rows) != std::string::npos, c.scroll_region);
+  EXPECT_EQ(output.ends_with(kResetScrollRegion), c.scroll_region);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, ResizeTest, ::testing::ValuesIn(kResizeCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// ---- A terminal in ISO-8859-2, as a Hungarian user's may be ----
+
+SessionOptions Latin2Terminal(const WorkDir& dir) {
+  // The locale need not be installed: its name tells the character set.
+  return {
+      .directory = dir.path(), .environment = {"LC_ALL=hu_HU.ISO-8859-2"}, .charset = "ISO-8859-2"};
+}
+
+TEST(Charset, AnIso88592TerminalShowsTheSameScreensAsAUtf8One) {
+  WorkDir reference_dir, variant_dir;
+  reference_dir.Write("lottosz.dat", YearText(FixtureYear()));
+  variant_dir.Write("lottosz.dat", YearText(FixtureYear()));
+  PtySession reference({.directory = reference_dir.path()});
+  PtySession variant(Latin2Terminal(variant_dir));
+  ExpectSameRun(reference, variant, {{"1 2 3 4 5"}, {"1"}});
+  // "hét lottószámait", each letter one ISO-8859-2 byte.
+  EXPECT_NE(variant.Output().find("h\xE9t lott\xF3sz\xE1mait"), std::string::npos);
+  EXPECT_EQ(variant.Output().find("\xC3\xA9"), std::string::npos) << "no UTF-8 é";
+}
+
+TEST(Charset, LettersTypedInIso88592AreEchoedWhenCodePage437HasThem) {
+  WorkDir dir;
+  dir.Write("lottosz.dat", YearText(FixtureYear()));
+  PtySession s(Latin2Terminal(dir));
+  ASSERT_TRUE(TypeLines(s, {"1 2 3 4 5", "1"}));
+  ASSERT_TRUE(s.WaitForInput());
+  s.Type("őéáíóúöôű");  // code page 437 has no ő or ű
+  ASSERT_TRUE(s.WaitForInput());
+  EXPECT_EQ(s.Row(24), "éáíóúöô");
+  EXPECT_EQ(s.Cursor(), (Position{8, 24}));
+  EXPECT_EQ(FinishRun(s), 0);
+}
+
+}  // namespace
+}  // namespace e2e
