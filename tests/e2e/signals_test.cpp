@@ -202,6 +202,18 @@ TEST_F(FileFromPipeTest, SigintDuringTheFileOperationEndsWith255AndNoMessage) {
       SameTerminalSettings(session_.InitialTerminalSettings(), session_.FinalTerminalSettings()));
 }
 
+// The terminal's settings are gone with it; the process ends as SIGHUP ends it, saying nothing.
+TEST(HangUp, TheTerminalGoingAwayEndsTheRunAsSighup) {
+  WorkDir dir;
+  PtySession s({.directory = dir.path()});
+  ASSERT_TRUE(s.WaitForInput());
+  s.HangUp();
+  EXPECT_EQ(s.WaitForExit(), 128 + SIGHUP);
+  EXPECT_EQ(s.TerminatingSignal(), SIGHUP);
+  EXPECT_EQ(s.Stdout(), "");
+  EXPECT_EQ(s.Stderr(), "");
+}
+
 // ---- SIGINT at a prompt, suspend and resume ----
 
 TEST(Sigint, AtAPromptActsAsCtrlC) {

@@ -106,6 +106,11 @@ void PtySession::WriteToScreen(std::string_view bytes) {
   }
 }
 
+void PtySession::HangUp() {
+  close(master_);
+  master_ = -1;
+}
+
 void PtySession::FeedScreen(std::string_view bytes) {
   const std::string utf8 =
       options_.charset.empty() ? std::string(bytes) : Convert(bytes, "UTF-8", options_.charset);

@@ -132,6 +132,8 @@ class PtySession {
   int UnreadInput() const;
   // Writes to the terminal as another program on it would (a shell telling of a stopped job).
   void WriteToScreen(std::string_view bytes);
+  // The terminal goes away, as when its window is closed: the master side is closed.
+  void HangUp();
 
  private:
   enum class WaitResult { kInput, kExited, kTimedOut };
