@@ -137,7 +137,7 @@ class Session {
     size_t searchFrom = 0;
     while (output_.find(text, searchFrom) == std::string::npos) {
       searchFrom = output_.size() >= text.size() ? output_.size() - text.size() : 0;
-      if (!ReadSome(kSafetyTimeoutMs)) Fail("never saw the first prompt");
+      if (!ReadSome(kSafetyTimeoutMs)) Fail("the first prompt never came (the program ended, or could not be started)");
     }
     return NowNs();
   }
@@ -195,6 +195,10 @@ class Session {
   int64_t start_ = 0;
   std::string output_;
 };
+
+int64_t TimeNs(const timeval& time) {
+  return int64_t{time.tv_sec} * 1000000000 + int64_t{time.tv_usec} * 1000;
+}
 
 double Microseconds(int64_t ns) {
   return static_cast<double>(ns) / 1000.0;
@@ -254,6 +258,7 @@ void MeasureEcho(const Options& options) {
 
 void MeasureRuns(const Options& options) {
   std::vector<double> wallTimes;
+  std::vector<double> cpuTimes;
   std::vector<double> peakMemory;
   std::string firstOutput;
   int status = 0;
@@ -265,6 +270,7 @@ void MeasureRuns(const Options& options) {
     rusage usage{};
     const int64_t end = session.Finish(usage, status);
     wallTimes.push_back(Microseconds(end - session.start()));
+    cpuTimes.push_back(Microseconds(TimeNs(usage.ru_utime) + TimeNs(usage.ru_stime)));
     peakMemory.push_back(static_cast<double>(usage.ru_maxrss));
     if (run == 0) {
       firstOutput = session.output();
@@ -276,8 +282,8 @@ void MeasureRuns(const Options& options) {
   if (!options.saveFile.empty()) {
     std::ofstream(options.saveFile, std::ios::binary) << firstOutput;
   }
-  std::printf("run_median_us=%.1f\nrun_runs=%zu\npeak_rss_kb=%.0f\n", Median(wallTimes),
-              wallTimes.size(), Median(peakMemory));
+  std::printf("run_median_us=%.1f\nrun_cpu_median_us=%.1f\nrun_runs=%zu\npeak_rss_kb=%.0f\n",
+              Median(wallTimes), Median(cpuTimes), wallTimes.size(), Median(peakMemory));
   std::printf("output_bytes=%zu\noutputs_alike=%d\nclears_sent=%zu\nexit_status=%d\n",
               firstOutput.size(), outputsAlike ? 1 : 0, CountOccurrences(firstOutput, "\x1b[2J"),
               WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status));

@@ -12,7 +12,7 @@ startup_runs=${STARTUP_RUNS:-50}
 echo_pairs=${ECHO_PAIRS:-2000}
 whole_runs=${WHOLE_RUNS:-21}
 build=${BENCH_BUILD:-$root/build-bench}
-batches=5  # each series is run in batches that alternate between the programs compared
+batches=5  # the echo series run in batches that alternate between the programs; the others run by run
 
 packages=(cmake g++ make strace)
 missing=()
@@ -66,10 +66,9 @@ percentile() {
 }
 
 echo "Start-up to the first prompt, $startup_runs runs each ..." >&2
-for ((batch = 0; batch < batches; ++batch)); do
-  n=$(( (startup_runs + batches - 1) / batches ))
-  measure x --dir "$sample" --samples "$work/startup.lotto" startup "$n" -- "$lotto"
-  measure x --dir "$sample" --samples "$work/startup.floor" startup "$n" -- "$floor" "$enters"
+for ((run = 0; run < startup_runs; ++run)); do
+  measure x --dir "$sample" --samples "$work/startup.lotto" startup 1 -- "$lotto"
+  measure x --dir "$sample" --samples "$work/startup.floor" startup 1 -- "$floor" "$enters"
 done
 
 echo "Echo latency, $((2 * echo_pairs)) keys each ..." >&2
@@ -80,13 +79,19 @@ for ((batch = 0; batch < batches; ++batch)); do
 done
 
 echo "Whole scripted runs, $whole_runs each (sample year, 1 GiB year, floor) ..." >&2
-for ((batch = 0; batch < batches; ++batch)); do
-  n=$(( (whole_runs + batches - 1) / batches ))
-  measure lotto --dir "$sample" --keys "$keys" --save "$work/screen.lotto" \
-    --samples "$work/run.lotto" run "$n" -- "$lotto"
-  measure huge --dir "$huge" --keys "$keys" --samples "$work/run.huge" run "$n" -- "$lotto"
-  measure floor --dir "$sample" --keys "$keys" --save "$work/screen.floor" \
-    --samples "$work/run.floor" run "$n" -- "$floor" "$enters"
+# One run of $2 in directory $3 as series $1: wall and CPU times go to files, the rest to figure[].
+whole_run() {
+  local series=$1 directory=$2
+  shift 2
+  measure "$series" --dir "$directory" --keys "$keys" --save "$work/screen.$series" run 1 -- "$@"
+  echo "${figure[$series.run_median_us]}" >>"$work/run.$series"
+  echo "${figure[$series.run_cpu_median_us]}" >>"$work/cpu.$series"
+  echo "${figure[$series.peak_rss_kb]}" >>"$work/rss.$series"
+}
+for ((run = 0; run < whole_runs; ++run)); do
+  whole_run lotto "$sample" "$lotto"
+  whole_run huge "$huge" "$lotto"
+  whole_run floor "$sample" "$floor" "$enters"
 done
 
 echo "Lower bound of the terminal bytes, write calls, heap allocations ..." >&2
@@ -136,14 +141,17 @@ echo99_floor=$(percentile "$work/echo.floor" 0.99)
 run_lotto=$(percentile "$work/run.lotto" 0.5)
 run_floor=$(percentile "$work/run.floor" 0.5)
 run_huge=$(percentile "$work/run.huge" 0.5)
+cpu_lotto=$(percentile "$work/cpu.lotto" 0.5)
+cpu_floor=$(percentile "$work/cpu.floor" 0.5)
+cpu_huge=$(percentile "$work/cpu.huge" 0.5)
 bytes_lotto=$(wc -c <"$work/screen.lotto")
 bytes_floor=$(wc -c <"$work/screen.floor")
 bound=${figure[bound.bound_bytes]}
 clears_sent=${figure[lotto.clears_sent]}
 clears_made=${figure[bound.bound_clears]}
 redraw=$([ "$clears_sent" = "$clears_made" ] && echo yes || echo "**no**")
-rss_lotto=${figure[lotto.peak_rss_kb]}
-rss_floor=${figure[floor.peak_rss_kb]}
+rss_lotto=$(percentile "$work/rss.lotto" 0.5)
+rss_floor=$(percentile "$work/rss.floor" 0.5)
 after_lotto=${figure[lotto.alloc_run_count]}
 
 echo
@@ -157,16 +165,18 @@ r=$(ratio "$echo_lotto" "$echo_floor")
 row "Keystroke to echo, median of $(wc -l <"$work/echo.lotto") keys" "$(us "$echo_lotto")" "floor $(us "$echo_floor")" "$r" "≤ 1.5" "$(within "$r" 1.5)"
 row "Keystroke to echo, 99th percentile" "$(us "$echo99_lotto")" "floor $(us "$echo99_floor")" "$(ratio "$echo99_lotto" "$echo99_floor")" "" ""
 row "Whole scripted run (both screens), median of $(wc -l <"$work/run.lotto")" "$(ms "$run_lotto")" "floor $(ms "$run_floor")" "$(ratio "$run_lotto" "$run_floor")" "" ""
+row "CPU time of that run (user + system), median" "$(ms "$cpu_lotto")" "floor $(ms "$cpu_floor")" "$(ratio "$cpu_lotto" "$cpu_floor")" "" ""
 r=$(ratio "$bytes_lotto" "$bound")
 row "Bytes to the terminal, scripted run" "$bytes_lotto" "lower bound $bound (floor: $bytes_floor)" "$r" "≤ 1.25" "$(within "$r" 1.25)"
 row "Screen clears sent (a full redraw would add one)" "$clears_sent" "clears made by the program $clears_made" "" "no full redraw" "$redraw"
 row "write() calls per run, to the terminal (all)" "${figure[lotto.tty_writes]} (${figure[lotto.writes]})" "floor ${figure[floor.tty_writes]} (${figure[floor.writes]})" "$(ratio "${figure[lotto.tty_writes]}" "${figure[floor.tty_writes]}")" "" ""
 r=$(ratio "$rss_lotto" "$rss_floor")
-row "Peak resident memory" "$rss_lotto KiB" "floor $rss_floor KiB" "$r" "≤ 1.2" "$(within "$r" 1.2)"
+row "Peak resident memory, median" "$rss_lotto KiB" "floor $rss_floor KiB" "$r" "≤ 1.2" "$(within "$r" 1.2)"
 row "Heap allocations before the first prompt (bytes)" "${figure[lotto.alloc_startup_count]} (${figure[lotto.alloc_startup_bytes]})" "floor ${figure[floor.alloc_startup_count]} (${figure[floor.alloc_startup_bytes]})" "" "" ""
 row "Heap allocations after the first prompt (bytes)" "$after_lotto (${figure[lotto.alloc_run_bytes]})" "floor ${figure[floor.alloc_run_count]} (${figure[floor.alloc_run_bytes]})" "" "0" "$([ "$after_lotto" = 0 ] && echo yes || echo "**no**")"
 r=$(ratio "$run_huge" "$run_lotto")
 row "Whole scripted run with a 1 GiB lottosz.dat, median" "$(ms "$run_huge")" "sample file $(ms "$run_lotto")" "$r" "≤ 1.1" "$(within "$r" 1.1)"
+row "CPU time of that run, median" "$(ms "$cpu_huge")" "sample file $(ms "$cpu_lotto")" "$(ratio "$cpu_huge" "$cpu_lotto")" "" ""
 echo
 echo "Lower bound: ${figure[bound.bound_characters]} characters drawn in ${figure[bound.bound_glyph_bytes]} UTF-8 bytes, ${figure[bound.bound_moves]} cursor moves in ${figure[bound.bound_move_bytes]} bytes, $clears_made clears, ${figure[bound.bound_scrolls]} scrolls."
 for i in $(seq 0 7); do
