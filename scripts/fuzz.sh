@@ -2,7 +2,8 @@
 # Builds the fuzz targets of fuzz/ with clang (installing clang and its fuzzer runtime when they
 # are missing) and runs each one, from its seed corpus, for a bounded time. Any finding (a failed
 # check, a sanitizer report, a crash, a hang) fails the script; the input that found it is kept
-# and printed so that it can become a case of tests/unit/fuzz_replay_test.cpp.
+# and printed. Once the fault is fixed, the input goes into fuzz/corpus/<target>/ under a name
+# that tells the fault: tests/unit/fuzz_replay_test.cpp replays that corpus in every test run.
 #   scripts/fuzz.sh [SECONDS_PER_TARGET]      default 60; FUZZ_BUILD_DIR overrides build/fuzz
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -51,5 +52,6 @@ for target in "${targets[@]}"; do
     od -An -tx1 -v "$artifact" | head -8 | sed 's/^/   /'
   done
   echo "  full log: $run/log"
+  echo "  after the fix, copy the input into fuzz/corpus/$target/ as a regression case"
 done
 [ ${#failed[@]} -eq 0 ] || { echo "fuzzing found faults in: ${failed[*]}" >&2; exit 1; }

@@ -1,5 +1,5 @@
-// The fuzz targets' checks (fuzz/checks.h), replayed in every test run over their seed corpus and
-// over the inputs with which fuzzing once found a fault.
+// The fuzz targets' checks (fuzz/checks.h), replayed in every test run over their seed corpus,
+// fuzz/corpus/<target>/, which also keeps every input with which fuzzing once found a fault.
 #include <gtest/gtest.h>
 
 #include <filesystem>

@@ -2,11 +2,14 @@
 
 #include <errno.h>
 #include <fcntl.h>
+#include <grp.h>
 #include <poll.h>
 #include <pty.h>
+#include <pwd.h>
 #include <signal.h>
 #include <stdlib.h>
 #include <sys/ioctl.h>
+#include <sys/resource.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -237,6 +240,17 @@ void PtySession::Start() {
   std::string program = options_.program;
   char* argv[] = {program.data(), nullptr};
   std::string directory = options_.directory.string();
+  uid_t uid = 0;
+  gid_t gid = 0;
+  if (!options_.user.empty()) {
+    const passwd* account = getpwnam(options_.user.c_str());
+    if (account == nullptr) {
+      ADD_FAILURE() << "no user " << options_.user;
+      return;
+    }
+    uid = account->pw_uid;
+    gid = account->pw_gid;
+  }
 
   pid_ = fork();
   if (pid_ < 0) {
@@ -257,6 +271,18 @@ void PtySession::Start() {
     }
     close_range(3, ~0U, 0);
     if (chdir(directory.c_str()) != 0) ChildFail("chdir");
+    const bool drop = !options_.user.empty();
+    if (drop && (setgroups(0, nullptr) != 0 || setgid(gid) != 0 || setuid(uid) != 0)) {
+      ChildFail("dropping to the user");
+    }
+    if (options_.file_size_limit >= 0) {
+      // A write past the limit then fails with EFBIG instead of killing the process.
+      const rlimit limit{static_cast<rlim_t>(options_.file_size_limit),
+                         static_cast<rlim_t>(options_.file_size_limit)};
+      if (signal(SIGXFSZ, SIG_IGN) == SIG_ERR || setrlimit(RLIMIT_FSIZE, &limit) != 0) {
+        ChildFail("limiting the file size");
+      }
+    }
     execve(program.c_str(), argv, envp.data());
     ChildFail("execve");
   }

@@ -58,6 +58,8 @@ struct SessionOptions {
   // The terminal's character set, as iconv names it (e.g. "ISO-8859-2"); empty: UTF-8. What the
   // program writes is converted from it for libvterm, and typed text is converted to it.
   std::string charset{};
+  std::string user{};  // run the program as this user instead (needs root), e.g. "nobody"
+  long long file_size_limit = -1;  // RLIMIT_FSIZE in bytes (SIGXFSZ ignored); -1: none
 };
 
 // A 1-based screen position.

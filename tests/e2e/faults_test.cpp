@@ -1,0 +1,206 @@
+// File-system faults met by a real run: a full device, files and directories the user may not
+// use, the year file changed behind the program's back, and a huge input. Each run checks the
+// exit status, the runtime-error message, the screen kept and what is left on disk.
+#include <sys/mount.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+
+#include "support/lotto_run.h"
+
+namespace e2e {
+namespace {
+
+namespace fs = std::filesystem;
+
+const std::vector<std::string> kEntry = {"1 2 3 4 5", "1"};
+const Week kWeek52 = {1, 2, 3, 4, 5};
+const std::string kReportHeading = "A kihúzott számok gyakorisága.";
+
+FirstScreen Reaching(Reached reached) {
+  FirstScreen screen{{"1 2 3 4 5", "", "", "", ""}, "1  2  3  4  5", "1", "", reached};
+  if (reached != Reached::kWeekAsked) screen.week = WeekRow(FixtureYear()[0]);
+  return screen;
+}
+
+// The run ended with `code`: its message alone on standard output, nothing on standard error.
+void ExpectStoppedWith(PtySession& s, int code) {
+  EXPECT_EQ(s.WaitForExit(), code);
+  EXPECT_TRUE(IsRuntimeError(s.Stdout(), code));
+  EXPECT_EQ(s.Stderr(), "");
+}
+
+// ---- An unprivileged user meets permissions (root would pass every check) ----
+
+// The program is copied where any user may run it: the build tree may lie below a directory that
+// is closed to others.
+class AsAnotherUser : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (geteuid() != 0) GTEST_SKIP() << "running the program as another user needs root";
+    program_ = programDir_ / "lotto";
+    fs::copy_file(ProgramUnderTest(), program_);
+    fs::permissions(programDir_.path(), fs::perms(0755));
+    fs::permissions(program_, fs::perms(0755));
+    dir_.Write("lottosz.dat", YearText(FixtureYear()));
+    fs::permissions(dir_ / "lottosz.dat", fs::perms(0644));
+    fs::permissions(dir_.path(), fs::perms(0777));
+  }
+
+  // Types the entry and waits for the end, which must be runtime error 5.
+  void RunExpectingAccessDenied(Reached reached) {
+    PtySession s({.directory = dir_.path(), .program = program_.string(), .user = "nobody"});
+    ASSERT_TRUE(TypeLines(s, kEntry));
+    ExpectStoppedWith(s, 5);
+    EXPECT_TRUE(ScreenIs(s, FirstScreenRows(Reaching(reached))));
+  }
+
+  WorkDir programDir_;
+  WorkDir dir_;
+  fs::path program_;
+};
+
+TEST_F(AsAnotherUser, DirectoryWithoutWritePermission) {
+  fs::permissions(dir_.path(), fs::perms(0555));
+  RunExpectingAccessDenied(Reached::kWeekShown);
+  EXPECT_FALSE(dir_.Exists("lotto52.ki"));
+}
+
+TEST_F(AsAnotherUser, ReadOnlyYearFileKeepsItsBytes) {
+  const std::string old = "old contents\r\n";
+  dir_.Write("lotto52.ki", old);
+  fs::permissions(dir_ / "lotto52.ki", fs::perms(0444));
+  RunExpectingAccessDenied(Reached::kWeekShown);
+  EXPECT_EQ(dir_.Read("lotto52.ki"), old);
+}
+
+TEST_F(AsAnotherUser, UnreadableInputFile) {
+  fs::permissions(dir_ / "lottosz.dat", fs::perms(0600));
+  RunExpectingAccessDenied(Reached::kWeekAsked);
+  EXPECT_FALSE(dir_.Exists("lotto52.ki"));
+}
+
+// ---- Faults of the input file ----
+
+TEST(InputFault, DirectoryInPlaceOfTheInputFile) {
+  WorkDir dir;
+  fs::create_directory(dir / "lottosz.dat");
+  PtySession s({.directory = dir.path()});
+  ASSERT_TRUE(TypeLines(s, kEntry));
+  ExpectStoppedWith(s, 5);
+  EXPECT_TRUE(ScreenIs(s, FirstScreenRows(Reaching(Reached::kWeekAsked))));
+  EXPECT_FALSE(dir.Exists("lotto52.ki"));
+}
+
+// Only the 255 numbers at its start are read; the gigabyte of zero bytes after them never is.
+TEST(InputFault, HugeInputFileWhoseNumbersComeFirst) {
+  WorkDir dir;
+  dir.Write("lottosz.dat", YearText(FixtureYear()));
+  fs::resize_file(dir / "lottosz.dat", uintmax_t{1} << 30);
+  PtySession s({.directory = dir.path()});
+  ASSERT_TRUE(TypeLines(s, kEntry));
+  ASSERT_TRUE(s.WaitForInput());
+  EXPECT_TRUE(ScreenIs(s, FirstScreenRows(Reaching(Reached::kFileWritten))));
+  EXPECT_EQ(FinishRun(s), 0);
+  EXPECT_EQ(s.Stdout(), "");
+  EXPECT_EQ(dir.Read("lotto52.ki"), YearFile(FixtureYear(), kWeek52));
+}
+
+// ---- The year file cannot be written whole ----
+
+// A tmpfs of a few pages mounted on a directory of its own, filled to the last byte; unmounted
+// (lazily, in case a process still uses it) before the directory goes.
+class FullDevice : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    mountPoint_ = dir_ / "full";
+    fs::create_directory(mountPoint_);
+    if (mount("tmpfs", mountPoint_.c_str(), "tmpfs", 0, "size=16k") != 0) {
+      GTEST_SKIP() << "cannot mount a small tmpfs here: " << std::strerror(errno);
+    }
+    mounted_ = true;
+    std::ofstream(mountPoint_ / "lottosz.dat") << YearText(FixtureYear());
+    std::ofstream filler(mountPoint_ / "filler", std::ios::binary);
+    const std::string block(512, 'x');
+    while (filler.write(block.data(), block.size()) && filler.flush()) {
+    }
+  }
+  void TearDown() override {
+    if (mounted_) umount2(mountPoint_.c_str(), MNT_DETACH);
+  }
+
+  WorkDir dir_;
+  fs::path mountPoint_;
+  bool mounted_ = false;
+};
+
+TEST_F(FullDevice, StopsWith101AndKeepsWhatReachedTheDisk) {
+  PtySession s({.directory = mountPoint_});
+  ASSERT_TRUE(TypeLines(s, kEntry));
+  ExpectStoppedWith(s, 101);
+  EXPECT_TRUE(ScreenIs(s, FirstScreenRows(Reaching(Reached::kWeekShown))));
+  EXPECT_EQ(fs::file_size(mountPoint_ / "lotto52.ki"), 0u) << "no page was left for its data";
+}
+
+// A write that the system takes only in part (here up to a file size limit): the bytes it took
+// stay in the file.
+TEST(PartialWrite, StopsWith101AndKeepsTheBytesWritten) {
+  WorkDir dir;
+  dir.Write("lottosz.dat", YearText(FixtureYear()));
+  constexpr long long kLimit = 300;  // inside the third 128-byte block
+  PtySession s({.directory = dir.path(), .file_size_limit = kLimit});
+  ASSERT_TRUE(TypeLines(s, kEntry));
+  ExpectStoppedWith(s, 101);
+  EXPECT_TRUE(ScreenIs(s, FirstScreenRows(Reaching(Reached::kWeekShown))));
+  EXPECT_EQ(dir.Read("lotto52.ki"), YearFile(FixtureYear(), kWeek52).substr(0, kLimit));
+}
+
+// ---- "lotto52.ki" changed during the wait before the second screen ----
+
+struct ChangedYearFileCase {
+  const char* name;
+  friend void PrintTo(const ChangedYearFileCase& c, std::ostream* out) { *out << c.name; }
+  const char* replacement;  // null: the file is removed
+  int code;
+};
+
+const ChangedYearFileCase kChangedYearFileCases[] = {
+    {"Removed", nullptr, 2},
+    {"ReplacedByAMalformedFile", "1 2 3 4 5 \r\n6 7 x 9 10 \r\n", 106},
+};
+
+class ChangedYearFileTest : public ::testing::TestWithParam<ChangedYearFileCase> {};
+
+TEST_P(ChangedYearFileTest, StopsUnderTheHeadingOfTheSecondScreen) {
+  const ChangedYearFileCase& c = GetParam();
+  WorkDir dir;
+  dir.Write("lottosz.dat", YearText(FixtureYear()));
+  PtySession s({.directory = dir.path()});
+  ASSERT_TRUE(TypeLines(s, kEntry));
+  ASSERT_TRUE(s.WaitForInput());
+  ASSERT_EQ(dir.Read("lotto52.ki"), YearFile(FixtureYear(), kWeek52));
+  if (c.replacement == nullptr) {
+    fs::remove(dir / "lotto52.ki");
+  } else {
+    dir.Write("lotto52.ki", c.replacement);
+  }
+  s.Type("\r");
+  ExpectStoppedWith(s, c.code);
+  EXPECT_TRUE(ScreenIs(s, ScreenWith({{2, AtColumn10(kReportHeading)}})));
+  EXPECT_EQ(s.Cursor(), (Position{10 + 30, 2}));
+  if (c.replacement == nullptr) {
+    EXPECT_FALSE(dir.Exists("lotto52.ki"));
+  } else {
+    EXPECT_EQ(dir.Read("lotto52.ki"), c.replacement) << "the year file is only read back";
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, ChangedYearFileTest, ::testing::ValuesIn(kChangedYearFileCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
+}  // namespace e2e
