@@ -5,10 +5,10 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstdio>
 #include <cstring>
 
 #include "textio/console.h"
+#include "textio/decimal.h"
 #include "textio/io_error.h"
 #include "textio/number_token.h"
 
@@ -143,9 +143,8 @@ void PutText(TextStream& stream, std::string_view text) {
 }
 
 void PutNumber(TextStream& stream, int32_t value) {
-  char digits[12];
-  const int length = std::snprintf(digits, sizeof digits, "%d", value);
-  Append(stream, digits, static_cast<size_t>(length));
+  char digits[kLongestDecimal];
+  Append(stream, digits, FormatDecimal(value, digits));
 }
 
 void PutChar(TextStream& stream, uint8_t byte) {
