@@ -15,10 +15,7 @@ namespace textio {
 namespace {
 
 // Saves the cursor, resets the scroll region (which homes the cursor) and puts the cursor back.
-constexpr char kResetScrollRegion[] =
-    "\x1b"
-    "7\x1b[r\x1b"
-    "8";
+constexpr char kResetScrollRegion[] = "\0337\033[r\0338";  // ESC 7, CSI r, ESC 8
 
 // Writes and settings go through `ttyFd`; keys are read through a descriptor of their own, whose
 // non-blocking flag the signal handlers set to wake a read (see WakeTerminalRead).

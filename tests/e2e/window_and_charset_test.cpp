@@ -6,10 +6,7 @@
 namespace e2e {
 namespace {
 
-constexpr char kResetScrollRegion[] =
-    "\x1b"
-    "7\x1b[r\x1b"
-    "8";
+constexpr char kResetScrollRegion[] = "\0337\033[r\0338";  // ESC 7, CSI r, ESC 8
 constexpr char kScrollRegionOf25Rows[] = "\x1b[1;25r";
 
 // The first `columns` characters of a UTF-8 row, trailing blanks trimmed as rows are read back.
