@@ -39,6 +39,7 @@ class StrictTerminal final : public textio::ByteSink {
     column_ = where % columns_ + 1;
     row_ = where % rows_ + 1;
     wrapPending_ = where & 1;
+    lineFedWhileDeferred_ = false;
   }
 
   void Write(const char* bytes, size_t length) override {
@@ -131,7 +132,10 @@ class StrictTerminal final : public textio::ByteSink {
       column_ = 1;
       wrapPending_ = false;
     } else if (byte == '\n') {
-      LineFeed();  // a deferred wrap stays deferred: the painter must not count on either way
+      // Terminals differ on whether a deferred wrap survives a line feed: the painter must count
+      // on neither.
+      lineFedWhileDeferred_ = wrapPending_;
+      LineFeed();
     } else if (byte < 0x20 || byte == 0x7F) {
       Refuse("control byte " + std::to_string(byte));
     } else if (byte < 0x80) {
@@ -185,6 +189,9 @@ class StrictTerminal final : public textio::ByteSink {
   }
 
   void Put(char32_t glyph) {
+    if (wrapPending_ && lineFedWhileDeferred_) {
+      Refuse("a character after a line feed made while the wrap was deferred");
+    }
     if (wrapPending_) {
       column_ = 1;
       LineFeed();
@@ -195,6 +202,7 @@ class StrictTerminal final : public textio::ByteSink {
       ++column_;
     } else {
       wrapPending_ = true;
+      lineFedWhileDeferred_ = false;
     }
   }
 
@@ -204,6 +212,7 @@ class StrictTerminal final : public textio::ByteSink {
   int column_ = 1;
   int row_ = 1;
   bool wrapPending_ = false;
+  bool lineFedWhileDeferred_ = false;  // only meaningful while the wrap is deferred
   int bells_ = 0;
   State state_ = State::kGround;
   std::string parameters_;
