@@ -160,7 +160,10 @@ void ScreenPainter::MoveTo(int column, int row, int bottomRow, Output& out) {
       bestLength = length;
     }
   };
-  if (at.known) {
+  // On a one-column screen a CR after the last glyph does not move the cursor, and some terminals
+  // then keep the wrap pending: only an absolute address is safe.
+  const bool relativeMovesSafe = at.known && !(at.wrapPending && at.column == 1);
+  if (relativeMovesSafe) {
     char relative[24];
     if (at.row == row && column == 1) consider("\r");
     if (at.row + 1 == row && at.row < bottomRow) {

@@ -81,9 +81,7 @@ class Emulator final : public textio::ByteSink {
 std::string ReplayedRun(unsigned seed) {
   std::mt19937 random(seed);
   const auto below = [&](int n) { return static_cast<int>(random() % static_cast<unsigned>(n)); };
-  // libvterm keeps a deferred wrap through a carriage return that leaves the cursor where it was,
-  // which only a screen of one column meets: such screens are left out.
-  const int columns = seed % 10 == 0 ? 80 : 2 + below(11);
+  const int columns = seed % 10 == 0 ? 80 : 1 + below(12);
   const int rows = seed % 10 == 0 ? 25 : 1 + below(8);
   const auto screen = std::make_unique<Screen>(columns, rows);
   const textio::GlyphTable glyphs = textio::Utf8Glyphs();
