@@ -137,7 +137,8 @@ class Session {
     size_t searchFrom = 0;
     while (output_.find(text, searchFrom) == std::string::npos) {
       searchFrom = output_.size() >= text.size() ? output_.size() - text.size() : 0;
-      if (!ReadSome(kSafetyTimeoutMs)) Fail("the first prompt never came (the program ended, or could not be started)");
+      if (!ReadSome(kSafetyTimeoutMs))
+        Fail("the first prompt never came (the program ended, or could not be started)");
     }
     return NowNs();
   }
