@@ -3,9 +3,11 @@
 #include <iconv.h>
 #include <langinfo.h>
 
+#include <algorithm>
 #include <cctype>
 #include <clocale>
 #include <cstdlib>
+#include <cstring>
 
 #include "textio/cp437.h"
 
@@ -16,13 +18,24 @@ namespace {
 constexpr char kUtf32[] = "UTF-32LE";
 constexpr char kMissingGlyph = '?';
 
+// True when the letters and digits of `name`, in lower case, spell "utf8".
 bool NamesUtf8(std::string_view name) {
-  std::string letters;
+  constexpr std::string_view kLetters = "utf8";
+  size_t matched = 0;
   for (const char c : name) {
     const auto byte = static_cast<unsigned char>(c);
-    if (std::isalnum(byte)) letters += static_cast<char>(std::tolower(byte));
+    if (!std::isalnum(byte)) continue;
+    if (matched == kLetters.size() || std::tolower(byte) != kLetters[matched]) return false;
+    ++matched;
   }
-  return letters == "utf8";
+  return matched == kLetters.size();
+}
+
+// Longer names are cut: no character set has one.
+CharsetName NameOf(std::string_view text) {
+  CharsetName name;
+  std::memcpy(name.text, text.data(), std::min(text.size(), sizeof name.text - 1));
+  return name;
 }
 
 const char* LocaleFromEnvironment() {
@@ -34,17 +47,19 @@ const char* LocaleFromEnvironment() {
 }
 
 // "hu_HU.ISO-8859-2@euro" names "ISO-8859-2"; "hu_HU" and "C" name none.
-std::string CodesetInName(std::string_view locale) {
+CharsetName CodesetInName(std::string_view locale) {
   const size_t dot = locale.find('.');
   if (dot == std::string_view::npos) return {};
-  const std::string_view codeset = locale.substr(dot + 1);
-  return std::string(codeset.substr(0, codeset.find('@')));
+  std::string_view codeset = locale;
+  codeset.remove_prefix(dot + 1);
+  const size_t modifier = codeset.find('@');
+  if (modifier != std::string_view::npos) codeset.remove_suffix(codeset.size() - modifier);
+  return NameOf(codeset);
 }
 
 class Converter {
  public:
-  Converter(const std::string& to, const std::string& from)
-      : descriptor_(iconv_open(to.c_str(), from.c_str())) {}
+  Converter(const char* to, const char* from) : descriptor_(iconv_open(to, from)) {}
   ~Converter() {
     if (Usable()) iconv_close(descriptor_);
   }
@@ -100,14 +115,14 @@ void BuildTypedUpperHalf(Converter& fromTerminal, int16_t (&table)[128]) {
 
 }  // namespace
 
-std::string LocaleCharsetName() {
+CharsetName LocaleCharsetName() {
   const char* locale = LocaleFromEnvironment();
   // No locale means UTF-8, and a name that says UTF-8 is taken at its word: loading the locale to
   // ask it again costs a dozen system calls and some 200 KiB of resident memory.
-  const std::string named = locale == nullptr ? "UTF-8" : CodesetInName(locale);
-  if (NamesUtf8(named)) return "UTF-8";
-  if (std::setlocale(LC_CTYPE, "") == nullptr) return named.empty() ? "UTF-8" : named;
-  std::string name = nl_langinfo(CODESET);
+  const CharsetName named = locale == nullptr ? NameOf("UTF-8") : CodesetInName(locale);
+  if (NamesUtf8(named.View())) return NameOf("UTF-8");
+  if (std::setlocale(LC_CTYPE, "") == nullptr) return named.Empty() ? NameOf("UTF-8") : named;
+  const CharsetName name = NameOf(nl_langinfo(CODESET));
   std::setlocale(LC_CTYPE, "C");  // nothing else in the program depends on the locale
   return name;
 }
@@ -116,9 +131,9 @@ TerminalCharset CharsetFor(std::string_view name) {
   TerminalCharset charset;
   charset.glyphs = Utf8Glyphs();
   if (NamesUtf8(name)) return charset;
-  const std::string set(name);
-  Converter toTerminal(set, kUtf32);
-  Converter fromTerminal(kUtf32, set);
+  const CharsetName set = NameOf(name);
+  Converter toTerminal(set.text, kUtf32);
+  Converter fromTerminal(kUtf32, set.text);
   if (!toTerminal.Usable() || !fromTerminal.Usable()) return charset;
   charset.utf8 = false;
   BuildGlyphs(toTerminal, charset.glyphs);

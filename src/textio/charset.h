@@ -3,12 +3,18 @@
 #pragma once
 
 #include <cstdint>
-#include <string>
 #include <string_view>
 
 #include "textio/screen_painter.h"
 
 namespace textio {
+
+// The name of a character set: room for every name that iconv and the locales use.
+struct CharsetName {
+  char text[64] = {};
+  std::string_view View() const { return text; }
+  bool Empty() const { return text[0] == '\0'; }
+};
 
 struct TerminalCharset {
   bool utf8 = true;
@@ -20,7 +26,7 @@ struct TerminalCharset {
 // The character set that LC_ALL, else LC_CTYPE, else LANG names (as the locale's codeset; for a
 // locale that is not installed, the part of its name after the "."). "UTF-8" when none is set or
 // the name tells nothing.
-std::string LocaleCharsetName();
+CharsetName LocaleCharsetName();
 
 // The tables for the named set. Characters that the set lacks are shown as "?". A UTF-8 set, or one
 // that iconv does not know, gives the UTF-8 tables.

@@ -47,14 +47,19 @@ void WriteStandard(int fd, const char* text, size_t length) {
   }
 }
 
+// True while the screen holds changes that the terminal does not show yet.
+bool screenChanged = true;
+
 // Console output waits in its buffer until the statement ends or the buffer fills.
 void ApplyConsoleOutput() {
+  if (consoleOutput.position > 0) screenChanged = true;
   for (size_t i = 0; i < consoleOutput.position; ++i) screen.PutByte(consoleOutput.buffer[i]);
   consoleOutput.position = 0;
 }
 
 void PaintNow() {
   painter.Paint(screen, terminalSink);
+  screenChanged = false;
   NoteScrollRegion(painter.HoldsScrollRegion());
 }
 
@@ -70,9 +75,11 @@ bool FollowTerminalChanges() {
   return true;
 }
 
+// A statement that changed nothing on the screen, such as a number read from a file, paints
+// nothing: the painter would compare every cell to find that out.
 void PaintScreen() {
   ApplyConsoleOutput();
-  FollowTerminalChanges();
+  if (!FollowTerminalChanges() && !screenChanged) return;
   PaintNow();
 }
 
@@ -134,10 +141,10 @@ void OpenConsole() {
   if (!OpenTerminal()) NoTerminal();
   InstallSignalHandlers();
   if (!EnterRawMode()) NoTerminal();
-  charset = CharsetFor(LocaleCharsetName());
+  charset = CharsetFor(LocaleCharsetName().View());
   if (!charset.utf8) decoder = KeyDecoder(charset.typedUpperHalf);
   const TerminalSize size = ReadTerminalSize();
-  screen = Screen(size.columns, size.rows);
+  screen.Resize(size.columns, size.rows);
   painter.Invalidate();
 }
 
@@ -154,11 +161,13 @@ const Screen& ConsoleScreen() {
 void ClearScreen() {
   ApplyConsoleOutput();
   screen.Clear();
+  screenChanged = true;
 }
 
 void MoveCursor(uint8_t column, uint8_t row) {
   ApplyConsoleOutput();
   screen.MoveCursor(column, row);
+  screenChanged = true;
 }
 
 void DrawConsoleOutput() {

@@ -5,9 +5,15 @@
 
 namespace textio {
 
-Screen::Screen(int columns, int rows)
-    : columns_(std::clamp(columns, 1, kMaxScreenSide)), rows_(std::clamp(rows, 1, kMaxScreenSide)) {
-  std::memset(cells_, kBlank, sizeof cells_);
+Screen::Screen(int columns, int rows) {
+  Resize(columns, rows);
+}
+
+void Screen::Resize(int columns, int rows) {
+  columns_ = std::clamp(columns, 1, kMaxScreenSide);
+  rows_ = std::clamp(rows, 1, kMaxScreenSide);
+  Clear();
+  events_ = {};
 }
 
 void Screen::Clear() {

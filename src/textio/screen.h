@@ -33,6 +33,8 @@ class Screen {
   uint8_t Cell(int column, int row) const { return cells_[Index(column, row)]; }
 
   void Clear();
+  // A blank screen of another size, in place. Sides are clamped to 1..255.
+  void Resize(int columns, int rows);
   // Ignored when the cell lies outside the screen.
   void MoveCursor(int column, int row);
   // One byte of output: bell, backspace, CR and LF act; every other byte is drawn.

@@ -1,18 +1,31 @@
 #include "textio/screen_painter.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <cstring>
 
 #include "textio/cp437.h"
+#include "textio/decimal.h"
 
 namespace textio {
 namespace {
 
 constexpr char kClearHome[] = "\x1b[H\x1b[2J";
-// Unchanged cells shorter than this between two changed ones are rewritten rather than skipped
-// with a cursor move, which costs at least three bytes.
-constexpr int kLongestRewrittenGap = 3;
+
+// ESC [, the parameters that are not 0 separated by ";", and `final`: the control sequences of
+// cursor moves, built without the C library's formatted output. Ends with NUL; returns the length.
+int ControlSequence(char* out, int first, int second, char final) {
+  size_t length = 0;
+  out[length++] = '\x1b';
+  out[length++] = '[';
+  if (first != 0) length += FormatDecimal(first, out + length);
+  if (second != 0) {
+    out[length++] = ';';
+    length += FormatDecimal(second, out + length);
+  }
+  out[length++] = final;
+  out[length] = '\0';
+  return static_cast<int>(length);
+}
 
 }  // namespace
 
@@ -85,7 +98,7 @@ void ScreenPainter::Paint(Screen& screen, ByteSink& sink) {
 void ScreenPainter::Reset(const Screen& screen, Output& out) {
   if (!shadowValid_) FitScrollRegion(screen, out);
   out.Append(kClearHome);
-  std::memset(shadow_, kBlank, sizeof shadow_);
+  std::memset(shadow_, kBlank, static_cast<size_t>(screen.Rows()) * kMaxScreenSide);
   shadowValid_ = true;
   cursor_ = {1, 1, true, false};
 }
@@ -94,7 +107,7 @@ void ScreenPainter::Reset(const Screen& screen, Output& out) {
 void ScreenPainter::FitScrollRegion(const Screen& screen, Output& out) {
   if (windowRows_ > screen.Rows()) {
     char region[24];
-    std::snprintf(region, sizeof region, "\x1b[1;%dr", screen.Rows());
+    ControlSequence(region, 1, screen.Rows(), 'r');
     out.Append(region);
     scrollRegionSet_ = true;
   } else if (scrollRegionSet_) {
@@ -144,15 +157,28 @@ void ScreenPainter::PaintRow(const Screen& screen, int row, const Area& shown, O
   }
 }
 
+// The glyphs that the terminal shows from `first` up to `end` on `row`: writing them again moves
+// the cursor there and changes nothing.
+ScreenPainter::Rewrite ScreenPainter::ShownGlyphs(int row, int first, int end) const {
+  Rewrite rewrite;
+  size_t length = 0;
+  for (int column = first; column < end; ++column) {
+    const GlyphBytes& glyph = glyphs_[shadow_[row - 1][column - 1]];
+    std::memcpy(rewrite.text + length, glyph.bytes, glyph.length);
+    length += glyph.length;
+  }
+  rewrite.text[length] = '\0';
+  return rewrite;
+}
+
 // Moves the terminal's cursor by the shortest of a few equivalent sequences.
 void ScreenPainter::MoveTo(int column, int row, int bottomRow, Output& out) {
   const TerminalCursor& at = cursor_;
   if (at.known && !at.wrapPending && at.column == column && at.row == row) return;
 
   char best[24];
-  int bestLength = std::snprintf(best, sizeof best, "\x1b[%d;%dH", row, column);
-  if (column == 1)
-    bestLength = std::snprintf(best, sizeof best, row == 1 ? "\x1b[H" : "\x1b[%dH", row);
+  int bestLength = column == 1 ? ControlSequence(best, row == 1 ? 0 : row, 0, 'H')
+                               : ControlSequence(best, row, column, 'H');
   auto consider = [&](const char* candidate) {
     const int length = static_cast<int>(std::strlen(candidate));
     if (length < bestLength) {
@@ -173,10 +199,11 @@ void ScreenPainter::MoveTo(int column, int row, int bottomRow, Output& out) {
     if (at.row == row && !at.wrapPending && column != 1) {
       const int distance = column - at.column;
       if (distance < 0 && distance >= -3) consider(&"\b\b\b"[3 + distance]);
-      if (distance < 0) std::snprintf(relative, sizeof relative, "\x1b[%dD", -distance);
-      if (distance > 0)
-        std::snprintf(relative, sizeof relative, distance == 1 ? "\x1b[C" : "\x1b[%dC", distance);
+      if (distance < 0) ControlSequence(relative, -distance, 0, 'D');
+      if (distance > 0) ControlSequence(relative, distance == 1 ? 0 : distance, 0, 'C');
       if (distance != 0) consider(relative);
+      if (distance > 0 && distance <= kLongestRewrittenGap)
+        consider(ShownGlyphs(row, at.column, column).text);
     }
   }
   out.Append(best, static_cast<size_t>(bestLength));

@@ -60,6 +60,13 @@ class ScreenPainter {
   void Scroll(int bottomRow, int rows, Output& out);
   void PaintRow(const Screen& screen, int row, const Area& shown, Output& out);
   void MoveTo(int column, int row, int bottomRow, Output& out);
+  // Unchanged cells up to this many are written again rather than skipped with a cursor move,
+  // which costs at least three bytes.
+  static constexpr int kLongestRewrittenGap = 3;
+  struct Rewrite {
+    char text[kLongestRewrittenGap * sizeof(GlyphBytes::bytes) + 1];
+  };
+  Rewrite ShownGlyphs(int row, int first, int end) const;
 
   // Where the terminal's cursor is. After a glyph in the last column the terminal defers its wrap;
   // the cursor is then only trusted for moves that start with CR or an absolute address.

@@ -104,7 +104,7 @@ TEST_P(LocaleCharsetTest, NamesTheSetOfTheFirstVariableSet) {
   Set("LC_ALL", Value(c.lc_all));
   Set("LC_CTYPE", Value(c.lc_ctype));
   Set("LANG", Value(c.lang));
-  EXPECT_EQ(LocaleCharsetName(), c.charset);
+  EXPECT_EQ(LocaleCharsetName().View(), c.charset);
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, LocaleCharsetTest, ::testing::ValuesIn(kLocaleCases),

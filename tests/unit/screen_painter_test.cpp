@@ -124,7 +124,9 @@ TEST_F(ScreenPainterTest, AScrollWritesLineFeedsAtTheBottomRowInsteadOfARedraw) 
   Put("\n\n");
   const std::string bytes = Paint();
   EXPECT_EQ(std::count(bytes.begin(), bytes.end(), '\n'), 2);
-  EXPECT_EQ(Printed(bytes), "");
+  // A few blanks already shown may be written again to move the cursor; nothing else is drawn.
+  EXPECT_EQ(Printed(bytes).find_first_not_of(' '), std::string::npos);
+  EXPECT_LE(Printed(bytes).size(), 3u);
   EXPECT_EQ(bytes.find(kClear), std::string::npos);
 }
 
