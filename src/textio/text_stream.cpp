@@ -15,22 +15,23 @@
 namespace textio {
 namespace {
 
-bool ReadyForReading(TextStream& stream) {
+// False, doing nothing, while an error is pending; false with `code` set when the stream is not
+// open in `mode`.
+bool ReadyFor(TextStream& stream, StreamMode mode, uint16_t code) {
   if (PendingIoError() != 0) return false;
-  if (stream.mode != StreamMode::kReading) {
-    SetIoError(kNotOpenForInput);
+  if (stream.mode != mode) {
+    SetIoError(code);
     return false;
   }
   return true;
 }
 
+bool ReadyForReading(TextStream& stream) {
+  return ReadyFor(stream, StreamMode::kReading, kNotOpenForInput);
+}
+
 bool ReadyForWriting(TextStream& stream) {
-  if (PendingIoError() != 0) return false;
-  if (stream.mode != StreamMode::kWriting) {
-    SetIoError(kNotOpenForOutput);
-    return false;
-  }
-  return true;
+  return ReadyFor(stream, StreamMode::kWriting, kNotOpenForOutput);
 }
 
 void FillFromFile(TextStream& stream) {
