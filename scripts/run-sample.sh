@@ -3,6 +3,7 @@
 # terminal. The files it writes stay there to look at.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
+"$root/scripts/install-missing.sh" cmake g++ make
 cmake -S "$root" -B "$root/build/release" -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF >/dev/null
 cmake --build "$root/build/release" --target lotto -j"$(nproc)" >/dev/null
 mkdir -p "$root/scratch"

@@ -6,16 +6,7 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 packages=(cmake g++ make pkg-config libgtest-dev libvterm-dev)
 # The manual page check, the Debian package (dpkg-shlibdeps) and the format check.
 packages+=(groff-base man-db dpkg-dev clang-format)
-missing=()
-for package in "${packages[@]}"; do
-  dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q 'install ok installed' || missing+=("$package")
-done
-if [ ${#missing[@]} -gt 0 ]; then
-  echo "Installing: ${missing[*]}"
-  sudo=""; [ "$(id -u)" -eq 0 ] || sudo=sudo
-  $sudo apt-get update -qq
-  DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq "${missing[@]}" >/dev/null
-fi
+"$root/scripts/install-missing.sh" "${packages[@]}"
 
 build="$root/build/test"
 cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
