@@ -1,6 +1,7 @@
 #include "support/lotto_run.h"
 
 #include <cstdio>
+#include <fstream>
 #include <regex>
 #include <sstream>
 
@@ -41,6 +42,13 @@ Year FixtureYear() {
   Year year;
   for (int w = 1; w <= 51; ++w) year.push_back(Week{w + 30, w, w + 39, w + 10, w + 20});
   return year;
+}
+
+std::string SampleYearText() {
+  std::ifstream in(LOTTO_SAMPLE_YEAR, std::ios::binary);
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
 }
 
 std::string YearText(const Year& year) {

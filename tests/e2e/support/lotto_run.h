@@ -15,6 +15,11 @@ namespace e2e {
 inline const std::string kTitle = "Adja meg az 52. hét lottószámait!";
 inline const std::string kAskWeek = "Adjon meg egy számot 1-51 között! N = ";
 inline const std::string kDone = "A fájl kiírása befejezôdött";
+inline const std::string kSomeUndrawn = "Van olyan szám, amit nem húztak ki.";
+inline const std::string kNoneUndrawn = "Nincs olyan szám, amit nem húztak ki.";
+inline const std::string kOddCountTail = " alkalommal húztak páratlan számot.";
+inline const std::string kFrequencyHeading = "A kihúzott számok gyakorisága.";
+inline const std::string kPrimesCaption = "A következô prímeket nem húzták ki.";
 // "1. szám = " ... "5. szám = "
 std::string Prompt(int i);
 // The text as it stands from column 10 of its row.
@@ -37,6 +42,8 @@ using Year = std::vector<Week>;  // weeks 1 to 51, as stored (0 to 255)
 // A year of 51 distinct weeks of five distinct numbers from 1 to 90, not in order within a week:
 // week w is w+30, w, w+39, w+10, w+20 (week 1: 31 1 40 11 21; week 51: 81 51 90 61 71).
 Year FixtureYear();
+// The bytes of examples/lottosz.dat, the sample year; empty when it cannot be read.
+std::string SampleYearText();
 // The year as "lottosz.dat": one week a line, numbers separated by one blank, LF line ends.
 std::string YearText(const Year& year);
 // The integer tokens of a plain decimal "lottosz.dat", modulo 256, as weeks.
