@@ -1,12 +1,12 @@
 #!/usr/bin/env bash
 # Checks what a build installs and ships: `cmake --install` with DESTDIR and a prefix of its own,
 # then the Debian package built by CPack, unpacked into a scratch root, its fields and files, and
-# the end-to-end main-path tests run against the packaged binary.
+# the whole end-to-end suite run against the packaged binary.
 # Usage: scripts/check-package.sh BUILD_DIR (a configured and built tree, tests included)
 set -euo pipefail
 build=$(cd "${1:?usage: $0 BUILD_DIR}" && pwd)
 # The end-to-end tests that the packaged binary must pass.
-tests=${LOTTO_PACKAGE_TESTS:-MainRun.*:RuntimeError.*:Terminal.*}
+tests=${LOTTO_PACKAGE_TESTS:-*}
 
 scratch=$(mktemp -d "${TMPDIR:-/tmp}/lotto-package.XXXXXX")
 trap 'rm -rf "$scratch"' EXIT
