@@ -27,13 +27,6 @@ FirstScreen Reaching(Reached reached) {
   return screen;
 }
 
-// The run ended with `code`: its message alone on standard output, nothing on standard error.
-void ExpectStoppedWith(PtySession& s, int code) {
-  EXPECT_EQ(s.WaitForExit(), code);
-  EXPECT_TRUE(IsRuntimeError(s.Stdout(), code));
-  EXPECT_EQ(s.Stderr(), "");
-}
-
 // ---- An unprivileged user meets permissions (root would pass every check) ----
 
 // The program is copied where any user may run it: the build tree may lie below a directory that
@@ -55,7 +48,7 @@ class AsAnotherUser : public ::testing::Test {
   void RunExpectingAccessDenied(Reached reached) {
     PtySession s({.directory = dir_.path(), .program = program_.string(), .user = "nobody"});
     ASSERT_TRUE(TypeLines(s, kEntry));
-    ExpectStoppedWith(s, 5);
+    ExpectRuntimeErrorStop(s, 5);
     EXPECT_TRUE(ScreenIs(s, FirstScreenRows(Reaching(reached))));
   }
 
@@ -91,7 +84,7 @@ TEST(InputFault, DirectoryInPlaceOfTheInputFile) {
   fs::create_directory(dir / "lottosz.dat");
   PtySession s({.directory = dir.path()});
   ASSERT_TRUE(TypeLines(s, kEntry));
-  ExpectStoppedWith(s, 5);
+  ExpectRuntimeErrorStop(s, 5);
   EXPECT_TRUE(ScreenIs(s, FirstScreenRows(Reaching(Reached::kWeekAsked))));
   EXPECT_FALSE(dir.Exists("lotto52.ki"));
 }
@@ -141,7 +134,7 @@ class FullDevice : public ::testing::Test {
 TEST_F(FullDevice, StopsWith101AndKeepsWhatReachedTheDisk) {
   PtySession s({.directory = mountPoint_});
   ASSERT_TRUE(TypeLines(s, kEntry));
-  ExpectStoppedWith(s, 101);
+  ExpectRuntimeErrorStop(s, 101);
   EXPECT_TRUE(ScreenIs(s, FirstScreenRows(Reaching(Reached::kWeekShown))));
   EXPECT_EQ(fs::file_size(mountPoint_ / "lotto52.ki"), 0u) << "no page was left for its data";
 }
@@ -154,7 +147,7 @@ TEST(PartialWrite, StopsWith101AndKeepsTheBytesWritten) {
   constexpr long long kLimit = 300;  // inside the third 128-byte block
   PtySession s({.directory = dir.path(), .file_size_limit = kLimit});
   ASSERT_TRUE(TypeLines(s, kEntry));
-  ExpectStoppedWith(s, 101);
+  ExpectRuntimeErrorStop(s, 101);
   EXPECT_TRUE(ScreenIs(s, FirstScreenRows(Reaching(Reached::kWeekShown))));
   EXPECT_EQ(dir.Read("lotto52.ki"), YearFile(FixtureYear(), kWeek52).substr(0, kLimit));
 }
@@ -189,7 +182,7 @@ TEST_P(ChangedYearFileTest, StopsUnderTheHeadingOfTheSecondScreen) {
     dir.Write("lotto52.ki", c.replacement);
   }
   s.Type("\r");
-  ExpectStoppedWith(s, c.code);
+  ExpectRuntimeErrorStop(s, c.code);
   EXPECT_TRUE(ScreenIs(s, ScreenWith({{2, AtColumn10(kReportHeading)}})));
   EXPECT_EQ(s.Cursor(), (Position{10 + 30, 2}));
   if (c.replacement == nullptr) {

@@ -11,18 +11,11 @@ const std::vector<std::string> kEntry = {"1 2 3 4 5", "1"};
 const FirstScreen kUpToN = {
     {"1 2 3 4 5", "", "", "", ""}, "1  2  3  4  5", "1", "", Reached::kWeekAsked};
 
-void ExpectStopped(PtySession& s, int code) {
-  EXPECT_EQ(s.WaitForExit(), code);
-  EXPECT_TRUE(IsRuntimeError(s.Stdout(), code));
-  EXPECT_EQ(s.Stderr(), "");
-  EXPECT_TRUE(SameTerminalSettings(s.InitialTerminalSettings(), s.FinalTerminalSettings()));
-}
-
 TEST(RuntimeError, MissingYearFileKeepsTheScreenUpToN) {
   WorkDir dir;
   PtySession s({.directory = dir.path()});
   ASSERT_TRUE(TypeLines(s, kEntry));
-  ExpectStopped(s, 2);
+  ExpectRuntimeErrorStop(s, 2);
   EXPECT_TRUE(ScreenIs(s, FirstScreenRows(kUpToN)));
   EXPECT_EQ(s.Cursor(), (Position{1, 16}));
   EXPECT_FALSE(dir.Exists("lotto52.ki"));
@@ -55,7 +48,7 @@ TEST_P(MalformedYearFileTest, StopsWith106AndWritesNoYearFile) {
   dir.Write("lottosz.dat", GetParam().lottosz);
   PtySession s({.directory = dir.path()});
   ASSERT_TRUE(TypeLines(s, kEntry));
-  ExpectStopped(s, 106);
+  ExpectRuntimeErrorStop(s, 106);
   EXPECT_TRUE(ScreenIs(s, FirstScreenRows(kUpToN)));
   EXPECT_FALSE(dir.Exists("lotto52.ki"));
 }
@@ -87,7 +80,7 @@ TEST_P(UnwritableYearFileTest, StopsWithTheSystemCode) {
   GetParam().prepare(dir);
   PtySession s({.directory = dir.path()});
   ASSERT_TRUE(TypeLines(s, kEntry));
-  ExpectStopped(s, GetParam().code);
+  ExpectRuntimeErrorStop(s, GetParam().code);
   FirstScreen shown = kUpToN;
   shown.week = "31  1  40  11  21";
   shown.reached = Reached::kWeekShown;
@@ -143,7 +136,7 @@ TEST_P(MalformedTypedNumberTest, StopsWith106) {
   dir.Write("lottosz.dat", YearText(FixtureYear()));
   PtySession s({.directory = dir.path()});
   ASSERT_TRUE(TypeLines(s, GetParam().lines));
-  ExpectStopped(s, 106);
+  ExpectRuntimeErrorStop(s, 106);
   EXPECT_TRUE(ScreenIs(s, GetParam().screen));
   EXPECT_EQ(s.Cursor(), GetParam().cursor);
   EXPECT_FALSE(dir.Exists("lotto52.ki"));

@@ -137,4 +137,12 @@ int FinishRun(PtySession& session) {
                                        << "\" is not the runtime-error message of code " << digits;
 }
 
+void ExpectRuntimeErrorStop(PtySession& session, int code) {
+  EXPECT_EQ(session.WaitForExit(), code);
+  EXPECT_TRUE(IsRuntimeError(session.Stdout(), code));
+  EXPECT_EQ(session.Stderr(), "");
+  EXPECT_TRUE(
+      SameTerminalSettings(session.InitialTerminalSettings(), session.FinalTerminalSettings()));
+}
+
 }  // namespace e2e

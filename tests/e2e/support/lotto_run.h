@@ -75,4 +75,8 @@ int FinishRun(PtySession& session);
 // Standard output holds exactly the runtime-error message of `code`.
 ::testing::AssertionResult IsRuntimeError(const std::string& stdout_text, int code);
 
+// Waits for the program to end and checks that it stopped with runtime error `code`: that status,
+// the message alone on standard output, nothing on standard error, the terminal settings restored.
+void ExpectRuntimeErrorStop(PtySession& session, int code);
+
 }  // namespace e2e
