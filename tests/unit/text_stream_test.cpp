@@ -259,11 +259,13 @@ TEST(TextStreamErrorTest, AFullDiskKeepsWhatReachedIt) {
   EXPECT_EQ(fs::file_size(dir / "out"), 200u);
 }
 
-// Permission checks do not apply to root.
+// Root passes every permission check: as root the streams run as an unprivileged user, in a
+// directory that user may enter.
 class TextStreamPermissionTest : public testing::Test {
  protected:
-  void SetUp() override {
-    if (geteuid() == 0) GTEST_SKIP() << "root passes every permission check";
+  void SetUp() override { chmod(dir_.path().c_str(), 0755); }
+  static int PendingIoErrorAsUser(const std::function<void()>& work) {
+    return PendingIoErrorAfter(work, true);
   }
   ScratchDir dir_;
 };
@@ -271,19 +273,20 @@ class TextStreamPermissionTest : public testing::Test {
 TEST_F(TextStreamPermissionTest, AReadOnlyFileIsNotReplaced) {
   dir_.Write("lotto52.ki", "old");
   chmod((dir_ / "lotto52.ki").c_str(), 0444);
-  EXPECT_EQ(PendingIoErrorAfter([&] { WriteAndClose(dir_ / "lotto52.ki", 5); }), 5);
+  EXPECT_EQ(PendingIoErrorAsUser([&] { WriteAndClose(dir_ / "lotto52.ki", 5); }), 5);
   EXPECT_EQ(dir_.Read("lotto52.ki"), "old");
 }
 
 TEST_F(TextStreamPermissionTest, ADirectoryWithoutWritePermission) {
   chmod(dir_.path().c_str(), 0555);
-  EXPECT_EQ(PendingIoErrorAfter([&] { OpenWriteOf(dir_ / "lotto52.ki"); }), 5);
+  EXPECT_EQ(PendingIoErrorAsUser([&] { OpenWriteOf(dir_ / "lotto52.ki"); }), 5);
+  EXPECT_FALSE(std::filesystem::exists(dir_ / "lotto52.ki"));
 }
 
 TEST_F(TextStreamPermissionTest, AnUnreadableFile) {
   dir_.Write("lottosz.dat", "1");
   chmod((dir_ / "lottosz.dat").c_str(), 0);
-  EXPECT_EQ(PendingIoErrorAfter([&] { OpenReadOf(dir_ / "lottosz.dat"); }), 5);
+  EXPECT_EQ(PendingIoErrorAsUser([&] { OpenReadOf(dir_ / "lottosz.dat"); }), 5);
 }
 
 }  // namespace

@@ -69,10 +69,18 @@ inline int WaitForChild(pid_t child) {
   return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
 }
 
-// Runs `work` in a forked child and returns the error code it left pending.
-inline int PendingIoErrorAfter(const std::function<void()>& work) {
+// The user the permission tests run as when the tests run as root, who passes every check.
+constexpr uid_t kUnprivilegedUser = 65534;  // nobody
+
+// Runs `work` in a forked child, as an unprivileged user when `unprivileged` is set and the tests
+// run as root, and returns the error code it left pending.
+inline int PendingIoErrorAfter(const std::function<void()>& work, bool unprivileged = false) {
   const pid_t child = fork();
   if (child == 0) {
+    if (unprivileged && geteuid() == 0 &&
+        (setgid(kUnprivilegedUser) != 0 || setuid(kUnprivilegedUser) != 0)) {
+      _exit(255);
+    }
     work();
     _exit(textio::PendingIoError());
   }
