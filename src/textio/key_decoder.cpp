@@ -29,15 +29,23 @@ DecodedKeys KeyDecoder::Feed(uint8_t byte) {
       break;
     case State::kEscape:
       if (byte == '[') {
-        state_ = State::kControlSequence;
+        state_ = State::kControlSequenceStart;
       } else if (byte == 'O') {
-        state_ = State::kSingleShift;
+        // SS3 keys may carry parameters as CSI keys do (ESC O 2 P, ESC O 1 ; 2 P).
+        state_ = State::kControlSequence;
       } else {
         Emit(out, kEscape);
         state_ = State::kGround;
         Start(byte, out);
       }
       break;
+    case State::kControlSequenceStart:
+      if (byte == '[') {
+        state_ = State::kLinuxFunctionKey;  // ESC [ [ A to ESC [ [ E: F1 to F5 of the Linux console
+        break;
+      }
+      state_ = State::kControlSequence;
+      [[fallthrough]];
     case State::kControlSequence:
       if (IsCsiFinal(byte)) {
         state_ = State::kGround;
@@ -46,9 +54,9 @@ DecodedKeys KeyDecoder::Feed(uint8_t byte) {
         Start(byte, out);
       }
       break;
-    case State::kSingleShift:
+    case State::kLinuxFunctionKey:
       state_ = State::kGround;
-      if (byte < 0x20 || byte > 0x7E) Start(byte, out);
+      if (!IsCsiFinal(byte)) Start(byte, out);
       break;
     case State::kUtf8:
       Utf8Continuation(byte, out);

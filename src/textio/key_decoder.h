@@ -31,7 +31,14 @@ class KeyDecoder {
   DecodedKeys TimeOut();
 
  private:
-  enum class State { kGround, kEscape, kControlSequence, kSingleShift, kUtf8 };
+  enum class State {
+    kGround,
+    kEscape,
+    kControlSequenceStart,  // just after ESC [
+    kControlSequence,       // ESC [ or ESC O, then parameters up to a final byte
+    kLinuxFunctionKey,      // ESC [ [, then one letter
+    kUtf8
+  };
 
   void Start(uint8_t byte, DecodedKeys& out);
   void Utf8Continuation(uint8_t byte, DecodedKeys& out);

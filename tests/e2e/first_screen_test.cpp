@@ -211,8 +211,9 @@ TEST(LineEditing, EditingKeysAtThePrompts) {
   s.Type("\r");
 
   ASSERT_TRUE(s.WaitForInput());
-  // Arrow keys (CSI and SS3 forms), Ctrl-Z, a tab and a character outside code page 437 do nothing.
-  s.Type("6\x1b[A\x1a\t€\x1bOB1");
+  // Arrow keys (CSI and SS3 forms), F1 and F5 of the Linux console, F1 and F2 with a modifier as
+  // SS3 with parameters, Ctrl-Z, a tab and a character outside code page 437 do nothing.
+  s.Type("6\x1b[A\x1b[[A\x1b[[E\x1bO2P\x1bO1;2Q\x1a\t€\x1bOB1");
   ASSERT_TRUE(s.WaitForInput());
   EXPECT_EQ(s.Row(9), "         4. szám = 61");
   EXPECT_EQ(s.Cursor(), (Position{22, 9}));

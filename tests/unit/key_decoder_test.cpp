@@ -71,6 +71,14 @@ INSTANTIATE_TEST_SUITE_P(
         DecodeCase{"ModifiedArrowDropped", Bytes("\x1b[1;5Cz"), {'z'}},
         DecodeCase{"SingleShiftF1Dropped", Bytes("\x1bOPq"), {'q'}},
         DecodeCase{"SingleShiftArrowDropped", Bytes("\x1bOA\x1bOB"), {}},
+        DecodeCase{"SingleShiftWithAModifierDropped", Bytes("\x1bO2Pa"), {'a'}},
+        DecodeCase{"SingleShiftWithParametersDropped", Bytes("\x1bO1;2Qb"), {'b'}},
+        DecodeCase{
+            "LinuxConsoleF1ToF5Dropped", Bytes("\x1b[[A\x1b[[B\x1b[[C\x1b[[D\x1b[[E3"), {'3'}},
+        DecodeCase{"CutOffLinuxConsoleKeyDroppedAtTimeOut",
+                   Then(Bytes("\x1b[["), {kWaitRanOut, '4'}),
+                   {'4'}},
+        DecodeCase{"ControlByteBreaksALinuxConsoleKey", Bytes("\x1b[[\r"), {13}},
         DecodeCase{"TwoSequencesInARow", Bytes("\x1b[A\x1b[B7"), {'7'}},
         DecodeCase{
             "CutOffSequenceDroppedAtTimeOut", Then(Bytes("\x1b[1"), {kWaitRanOut, '4'}), {'4'}},
