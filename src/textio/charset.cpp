@@ -113,6 +113,15 @@ void BuildTypedUpperHalf(Converter& fromTerminal, int16_t (&table)[128]) {
   }
 }
 
+// The escape sequences and the texts' letters and digits go out as ASCII: a set in which the
+// printable ASCII characters are other bytes (UTF-16, EBCDIC) would garble them.
+bool KeepsPrintableAscii(const GlyphTable& glyphs) {
+  for (int byte = 32; byte <= 126; ++byte) {
+    if (glyphs[byte].length != 1 || glyphs[byte].bytes[0] != static_cast<char>(byte)) return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 CharsetName LocaleCharsetName() {
@@ -135,10 +144,12 @@ TerminalCharset CharsetFor(std::string_view name) {
   Converter toTerminal(set.text, kUtf32);
   Converter fromTerminal(kUtf32, set.text);
   if (!toTerminal.Usable() || !fromTerminal.Usable()) return charset;
-  charset.utf8 = false;
-  BuildGlyphs(toTerminal, charset.glyphs);
-  BuildTypedUpperHalf(fromTerminal, charset.typedUpperHalf);
-  return charset;
+  TerminalCharset single;
+  single.utf8 = false;
+  BuildGlyphs(toTerminal, single.glyphs);
+  if (!KeepsPrintableAscii(single.glyphs)) return charset;
+  BuildTypedUpperHalf(fromTerminal, single.typedUpperHalf);
+  return single;
 }
 
 }  // namespace textio

@@ -28,8 +28,9 @@ struct TerminalCharset {
 // the name tells nothing.
 CharsetName LocaleCharsetName();
 
-// The tables for the named set. Characters that the set lacks are shown as "?". A UTF-8 set, or one
-// that iconv does not know, gives the UTF-8 tables.
+// The tables for the named set. Characters that the set lacks are shown as "?". A UTF-8 set, one
+// that iconv does not know, or one whose bytes 32 to 126 are not the ASCII characters (UTF-16,
+// EBCDIC) gives the UTF-8 tables.
 TerminalCharset CharsetFor(std::string_view name);
 
 }  // namespace textio

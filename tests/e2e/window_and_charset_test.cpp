@@ -1,6 +1,8 @@
 // The screen stays the model's on other terminals: a window resized during the run shows the
 // model's screen clipped to it (the model keeps its start size), and a terminal with another
 // character set shows the same texts.
+#include <cctype>
+
 #include "support/lotto_run.h"
 
 namespace e2e {
@@ -158,6 +160,30 @@ TEST(Charset, LettersTypedInIso88592AreEchoedWhenCodePage437HasThem) {
   EXPECT_EQ(s.Cursor(), (Position{8, 24}));
   EXPECT_EQ(FinishRun(s), 0);
 }
+
+// A locale naming a set whose printable bytes are not ASCII's: the screen is drawn in UTF-8, since
+// the escape sequences are ASCII whatever the set.
+class NotAsciiCharsetTest : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(NotAsciiCharsetTest, DrawsInUtf8) {
+  WorkDir reference_dir, variant_dir;
+  reference_dir.Write("lottosz.dat", YearText(FixtureYear()));
+  variant_dir.Write("lottosz.dat", YearText(FixtureYear()));
+  PtySession reference({.directory = reference_dir.path()});
+  PtySession variant(
+      {.directory = variant_dir.path(), .environment = {std::string("LC_ALL=") + GetParam()}});
+  ExpectSameRun(reference, variant, {{"1 2 3 4 5"}, {"1"}});
+  EXPECT_EQ(variant.Output(), reference.Output());
+  EXPECT_EQ(variant_dir.Read("lotto52.ki"), reference_dir.Read("lotto52.ki"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, NotAsciiCharsetTest,
+                         ::testing::Values("x.UTF-16", "x.UTF-32", "x.EBCDIC-US"),
+                         [](const auto& info) {
+                           std::string name = info.param;
+                           std::erase_if(name, [](char c) { return !std::isalnum(c); });
+                           return name;
+                         });
 
 }  // namespace
 }  // namespace e2e

@@ -43,8 +43,9 @@ TEST(CharsetTest, WhatTheSetOrTheCodePageLacksIsVisiblyMissing) {
   EXPECT_EQ(Glyph(ascii, '$'), "$");
 }
 
-TEST(CharsetTest, Utf8UnderAnyOfItsNamesAndForAnUnknownSet) {
-  for (const char* name : {"UTF-8", "utf8", "Utf-8", "no-such-character-set"}) {
+TEST(CharsetTest, Utf8UnderAnyOfItsNamesForAnUnknownSetAndForOneThatIsNotAscii) {
+  for (const char* name :
+       {"UTF-8", "utf8", "Utf-8", "no-such-character-set", "UTF-16", "UTF-32", "EBCDIC-US"}) {
     const TerminalCharset charset = CharsetFor(name);
     EXPECT_TRUE(charset.utf8) << name;
     EXPECT_EQ(Glyph(charset, 0x82), "\u00e9") << name;
