@@ -3,6 +3,8 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
+#include <string_view>
 
 #include "textio/charset.h"
 #include "textio/key_decoder.h"
@@ -18,6 +20,11 @@ constexpr int kEscapeWaitMs = 25;
 constexpr char kNoTerminal[] =
     "lotto: this process has no controlling terminal; the program needs one for its screen and "
     "keyboard.\n";
+constexpr char kTooManyFiles[] =
+    "lotto: the terminal cannot be opened: this process has too many files open.\n";
+constexpr char kDumbTerminal[] =
+    "lotto: the terminal is a dumb one (TERM=dumb), which cannot place the cursor; the program "
+    "needs one that can.\n";
 
 Screen screen;
 TerminalCharset charset;
@@ -128,19 +135,34 @@ int NextKey() {
   return keysWaiting.keys[nextKeyWaiting++];
 }
 
-[[noreturn]] void NoTerminal() {
-  WriteStandard(STDERR_FILENO, kNoTerminal, sizeof kNoTerminal - 1);
-  const RuntimeErrorMessage message = FormatRuntimeError(kDeviceNotReady, 0, 0);
+// Ends the start-up before anything is drawn: the reason on standard error, then the runtime
+// error of the start-up.
+template <size_t kLength>
+[[noreturn]] void CannotStart(const char (&reason)[kLength], uint16_t code) {
+  WriteStandard(STDERR_FILENO, reason, kLength - 1);
+  const RuntimeErrorMessage message = FormatRuntimeError(code, 0, 0);
   WriteStandard(STDOUT_FILENO, message.text, message.length);
   Exit(message.code);
+}
+
+[[noreturn]] void TerminalNotOpened() {
+  if (errno == EMFILE || errno == ENFILE) CannotStart(kTooManyFiles, kTooManyOpenFiles);
+  CannotStart(kNoTerminal, kDeviceNotReady);
+}
+
+bool TerminalIsDumb() {
+  const char* term = getenv("TERM");
+  return term != nullptr && std::string_view(term) == "dumb";
 }
 
 }  // namespace
 
 void OpenConsole() {
-  if (!OpenTerminal()) NoTerminal();
+  OpenMissingStandardDescriptors();
+  if (TerminalIsDumb()) CannotStart(kDumbTerminal, kDeviceNotReady);
+  if (!OpenTerminal()) TerminalNotOpened();
   InstallSignalHandlers();
-  if (!EnterRawMode()) NoTerminal();
+  if (!EnterRawMode()) CannotStart(kNoTerminal, kDeviceNotReady);
   charset = CharsetFor(LocaleCharsetName().View());
   if (!charset.utf8) decoder = KeyDecoder(charset.typedUpperHalf);
   const TerminalSize size = ReadTerminalSize();

@@ -43,28 +43,56 @@ void Suspend(int) {
   errno = savedErrno;
 }
 
-constexpr int kEndingSignals[] = {SIGTERM, SIGHUP, SIGQUIT, SIGSEGV,
-                                  SIGABRT, SIGBUS, SIGFPE,  SIGILL};
+// Every signal whose default action ends the process, with or without a core, but SIGKILL, which
+// cannot be caught, SIGINT, which is Ctrl-Break, and SIGPIPE and SIGXFSZ, which are ignored. The
+// real-time signals are added at run time: their range is the C library's.
+constexpr int kEndingSignals[] = {
+    SIGHUP,    SIGQUIT, SIGILL,  SIGTRAP, SIGABRT,   SIGBUS,  SIGFPE, SIGUSR1, SIGSEGV,
+    SIGUSR2,   SIGALRM, SIGTERM, SIGXCPU, SIGVTALRM, SIGPROF, SIGIO,  SIGSYS,
+#ifdef SIGSTKFLT
+    SIGSTKFLT,
+#endif
+#ifdef SIGPWR
+    SIGPWR,
+#endif
+};
 
+// A write to a pipe whose reader is gone fails with EPIPE, and one past the file size limit with
+// EFBIG, instead of killing the process: both are errors the run reports.
+constexpr int kIgnoredSignals[] = {SIGPIPE, SIGXFSZ};
+
+// One call per signal: the handler goes in and the disposition it replaced comes back. A signal
+// that the process was started with ignored is ignored again; all signals are held meanwhile, so
+// that none meets the handler it should not have (setting SIG_IGN drops one that came).
 void Install(int signal, void (*handler)(int), int flags) {
-  struct sigaction action {};
-  if (sigaction(signal, nullptr, &action) == 0 && action.sa_handler == SIG_IGN) return;
-  action = {};
+  struct sigaction action {
+  }, previous{};
   action.sa_handler = handler;
   sigfillset(&action.sa_mask);
   // No SA_RESTART: a wait for a key or a file returns, so that the flag is looked at.
   action.sa_flags = flags;
-  sigaction(signal, &action, nullptr);
+  if (sigaction(signal, &action, &previous) == 0 && previous.sa_handler == SIG_IGN &&
+      handler != SIG_IGN) {
+    sigaction(signal, &previous, nullptr);
+  }
 }
 
 }  // namespace
 
 void InstallSignalHandlers() {
+  sigset_t all, before;
+  sigfillset(&all);
+  sigprocmask(SIG_SETMASK, &all, &before);
   for (const int signal : kEndingSignals) Install(signal, EndAsSignalled, SA_RESETHAND);
+  for (int signal = SIGRTMIN; signal <= SIGRTMAX; ++signal) {
+    Install(signal, EndAsSignalled, SA_RESETHAND);
+  }
+  for (const int signal : kIgnoredSignals) Install(signal, SIG_IGN, 0);
   Install(SIGINT, RaiseFlag<breakRequested>, 0);
   Install(SIGTSTP, Suspend, 0);
   Install(SIGCONT, RaiseFlag<continued>, 0);
   Install(SIGWINCH, RaiseFlag<resized>, 0);
+  sigprocmask(SIG_SETMASK, &before, nullptr);
 }
 
 bool BreakRequested() {

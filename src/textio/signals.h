@@ -8,8 +8,10 @@ namespace textio {
 // Installed before raw mode is entered, so that no signal can leave the terminal raw. Signals that
 // the process was started with ignored (SIGHUP under nohup, ...) stay ignored.
 //  - SIGINT: Ctrl-Break, as the Ctrl-C key.
-//  - SIGTERM, SIGHUP, SIGQUIT and the crash signals (SIGSEGV, SIGABRT, SIGBUS, SIGFPE, SIGILL):
-//    the terminal is restored, then the signal ends the process with its default action.
+//  - every other signal whose default action ends the process (SIGTERM, SIGHUP, SIGQUIT, the
+//    crash signals, SIGUSR1, SIGALRM, the real-time signals, ...): the terminal is restored, then
+//    the signal ends the process with its default action.
+//  - SIGPIPE and SIGXFSZ are ignored: the write fails instead, with EPIPE or EFBIG.
 //  - SIGTSTP: the terminal is restored and the process stops; SIGCONT: it goes on.
 //  - SIGWINCH: the window's size changed.
 void InstallSignalHandlers();

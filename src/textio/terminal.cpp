@@ -37,6 +37,13 @@ void MakeKeyboardBlocking(bool blocking) {
 
 }  // namespace
 
+void OpenMissingStandardDescriptors() {
+  for (int fd = STDIN_FILENO; fd <= STDERR_FILENO; ++fd) {
+    // The lowest free descriptor is the closed one.
+    if (fcntl(fd, F_GETFD) < 0 && errno == EBADF) open("/dev/null", O_RDWR);
+  }
+}
+
 bool OpenTerminal() {
   ttyFd = open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
   if (ttyFd < 0) return false;

@@ -12,7 +12,11 @@ struct TerminalSize {
   int rows;
 };
 
-// Opens /dev/tty; false when the process has no controlling terminal.
+// Opens /dev/null on each of the descriptors 0 to 2 that is closed, so that no file the program
+// opens later takes the place of standard input, output or error.
+void OpenMissingStandardDescriptors();
+// Opens /dev/tty; false with errno set when it cannot (ENXIO: the process has no controlling
+// terminal).
 bool OpenTerminal();
 // Saves the settings and switches to raw mode: no echo, no line editing, no signal keys, no flow
 // control, no translation of CR and NL, no output processing.

@@ -45,10 +45,6 @@ void TypeCtrlC(PtySession& s) {
 void TypeCtrlCAhead(PtySession& s) {
   s.Type("5\r6\r7\r\x03");
 }
-template <int kSignal>
-void Send(PtySession& s) {
-  s.Signal(kSignal);
-}
 void SuspendResumeAndFinish(PtySession& s) {
   s.Signal(SIGTSTP);
   ASSERT_TRUE(s.WaitForStop());
@@ -57,27 +53,69 @@ void SuspendResumeAndFinish(PtySession& s) {
 }
 
 struct WayOut {
-  const char* name;
-  void (*act)(PtySession&);  // at the first prompt
+  std::string name;
+  friend void PrintTo(const WayOut& c, std::ostream* out) { *out << c.name; }
+  void (*act)(PtySession&);  // at the first prompt, after `send` is sent; may be null
   int status;                // of an exit
   int signal;                // the signal that ends the process instead, or 0
   bool runtime_error;        // the runtime-error message on standard output; else nothing
   bool screen_kept;          // the screen stays as it was when the act began
+  int send = 0;              // the signal sent at the first prompt, or 0
+  std::vector<int> ignored_at_start{};
 };
 
-const WayOut kWaysOut[] = {
-    {"NormalEnd", FinishNormally, 0, 0, false, false},
-    {"RuntimeError", TypeMalformedNumber, 106, 0, true, false},
-    {"CtrlCAtAPrompt", TypeCtrlC, 255, 0, false, false},
-    {"CtrlCTypedAhead", TypeCtrlCAhead, 255, 0, false, false},
-    {"Sigint", Send<SIGINT>, 255, 0, false, false},
-    {"Sigterm", Send<SIGTERM>, 0, SIGTERM, false, true},
-    {"Sighup", Send<SIGHUP>, 0, SIGHUP, false, true},
-    {"Sigquit", Send<SIGQUIT>, 0, SIGQUIT, false, true},
-    {"Sigsegv", Send<SIGSEGV>, 0, SIGSEGV, false, true},
-    {"Sigabrt", Send<SIGABRT>, 0, SIGABRT, false, true},
-    {"SuspendedResumedThenNormalEnd", SuspendResumeAndFinish, 0, 0, false, false},
-};
+// A signal whose default action ends the process does so, with the terminal restored first.
+WayOut EndingSignal(std::string name, int signal) {
+  return {std::move(name), nullptr, 0, signal, false, true, signal};
+}
+
+// The real-time signals' numbers are the C library's, known at run time.
+std::vector<WayOut> WaysOut() {
+  std::vector<WayOut> ways = {
+      {"NormalEnd", FinishNormally, 0, 0, false, false},
+      {"RuntimeError", TypeMalformedNumber, 106, 0, true, false},
+      {"CtrlCAtAPrompt", TypeCtrlC, 255, 0, false, false},
+      {"CtrlCTypedAhead", TypeCtrlCAhead, 255, 0, false, false},
+      {"Sigint", nullptr, 255, 0, false, false, SIGINT},
+      {"SuspendedResumedThenNormalEnd", SuspendResumeAndFinish, 0, 0, false, false},
+      // A signal ignored at the start, as nohup leaves SIGHUP, stays ignored.
+      {"SighupIgnoredAtStart", FinishNormally, 0, 0, false, false, SIGHUP, {SIGHUP}},
+      {"Sigusr1IgnoredAtStart", FinishNormally, 0, 0, false, false, SIGUSR1, {SIGUSR1}},
+      {"SigrtminIgnoredAtStart", FinishNormally, 0, 0, false, false, SIGRTMIN, {SIGRTMIN}},
+      // Signals that are ignored by default, or that the program ignores, change nothing.
+      {"Sigpipe", FinishNormally, 0, 0, false, false, SIGPIPE},
+      {"Sigxfsz", FinishNormally, 0, 0, false, false, SIGXFSZ},
+      {"Sigurg", FinishNormally, 0, 0, false, false, SIGURG},
+      {"Sigchld", FinishNormally, 0, 0, false, false, SIGCHLD},
+  };
+  const std::pair<const char*, int> kEnding[] = {
+      {"Sigterm", SIGTERM},
+      {"Sighup", SIGHUP},
+      {"Sigquit", SIGQUIT},
+      {"Sigsegv", SIGSEGV},
+      {"Sigabrt", SIGABRT},
+      {"Sigbus", SIGBUS},
+      {"Sigfpe", SIGFPE},
+      {"Sigill", SIGILL},
+      {"Sigtrap", SIGTRAP},
+      {"Sigsys", SIGSYS},
+      {"Sigusr1", SIGUSR1},
+      {"Sigusr2", SIGUSR2},
+      {"Sigalrm", SIGALRM},
+      {"Sigvtalrm", SIGVTALRM},
+      {"Sigprof", SIGPROF},
+      {"Sigxcpu", SIGXCPU},
+      {"Sigio", SIGIO},
+      {"Sigpwr", SIGPWR},
+      {"Sigstkflt", SIGSTKFLT},
+      {"Sigrtmin", SIGRTMIN},
+      {"SigrtminPlus1", SIGRTMIN + 1},
+      {"SigrtmaxMinus1", SIGRTMAX - 1},
+      {"Sigrtmax", SIGRTMAX},
+  };
+  for (const auto& [name, signal] : kEnding) ways.push_back(EndingSignal(name, signal));
+  return ways;
+}
 
 class WayOutTest : public ::testing::TestWithParam<WayOut> {};
 
@@ -85,10 +123,11 @@ TEST_P(WayOutTest, RestoresTheTerminalSettingsExactlyAndEndsWithItsStatus) {
   const WayOut& c = GetParam();
   WorkDir dir;
   dir.Write("lottosz.dat", YearText(FixtureYear()));
-  PtySession s({.directory = dir.path()});
+  PtySession s({.directory = dir.path(), .ignored_signals = c.ignored_at_start});
   ASSERT_TRUE(s.WaitForInput());
   const std::vector<std::string> shown = s.Screen();
-  c.act(s);
+  if (c.send != 0) s.Signal(c.send);
+  if (c.act != nullptr) c.act(s);
   const int status = s.WaitForExit();
   if (c.signal != 0) {
     EXPECT_EQ(s.TerminatingSignal(), c.signal) << "the signal's own default action ends it";
@@ -108,8 +147,8 @@ TEST_P(WayOutTest, RestoresTheTerminalSettingsExactlyAndEndsWithItsStatus) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, WayOutTest, ::testing::ValuesIn(kWaysOut),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Cases, WayOutTest, ::testing::ValuesIn(WaysOut()),
+                         [](const auto& info) { return info.param.name; });
 
 // ---- Ctrl-Break while the program reads its file, which is a named pipe fed by the test ----
 

@@ -76,17 +76,100 @@ TEST_P(CtrlCTest, EndsWith255AndRestoresTheTerminal) {
 INSTANTIATE_TEST_SUITE_P(Cases, CtrlCTest, ::testing::ValuesIn(kCtrlCCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
-TEST(Terminal, NoControllingTerminalStopsWith152BeforeAnyFile) {
+// ---- Start-ups that end before anything is drawn ----
+
+struct RefusedStartCase {
+  const char* name;
+  friend void PrintTo(const RefusedStartCase& c, std::ostream* out) { *out << c.name; }
+  SessionOptions options;  // but the directory
+  int code;
+  const char* reason;  // a word of the sentence on standard error
+};
+
+const RefusedStartCase kRefusedStarts[] = {
+    {"NoControllingTerminal", {.no_terminal = true}, 152, "controlling terminal"},
+    // Such a terminal shows cursor sequences as garbage.
+    {"DumbTerminal", {.environment = {"TERM=dumb"}}, 152, "TERM=dumb"},
+    // The descriptors 0 to 2, and one for the dynamic loader, which the terminal then takes; the
+    // next open fails.
+    {"TooManyOpenFiles", {.open_files_limit = 4}, 4, "too many files"},
+};
+
+class RefusedStartTest : public ::testing::TestWithParam<RefusedStartCase> {};
+
+TEST_P(RefusedStartTest, OneSentenceOnStandardErrorAndTheRuntimeErrorBeforeAnyFile) {
+  const RefusedStartCase& c = GetParam();
   WorkDir dir;
   dir.Write("lottosz.dat", YearText(FixtureYear()));
-  PtySession s({.directory = dir.path(), .no_terminal = true});
-  EXPECT_EQ(s.WaitForExit(), 152);
-  EXPECT_TRUE(IsRuntimeError(s.Stdout(), 152));
-  // One sentence, on one line.
-  EXPECT_GT(s.Stderr().size(), 10u);
+  SessionOptions options = c.options;
+  options.directory = dir.path();
+  PtySession s(options);
+  EXPECT_EQ(s.WaitForExit(), c.code);
+  EXPECT_EQ(s.Stdout(), "Runtime error " + std::string(c.code < 10 ? "00" : "") +
+                            std::to_string(c.code) + " at 0000:0000.\r\n");
   EXPECT_EQ(std::count(s.Stderr().begin(), s.Stderr().end(), '\n'), 1) << s.Stderr();
   EXPECT_TRUE(s.Stderr().ends_with('\n'));
+  EXPECT_NE(s.Stderr().find(c.reason), std::string::npos) << s.Stderr();
+  EXPECT_EQ(s.Output(), "") << "nothing is drawn";
+  if (!c.options.no_terminal) {
+    EXPECT_TRUE(SameTerminalSettings(s.InitialTerminalSettings(), s.FinalTerminalSettings()));
+  }
   EXPECT_FALSE(dir.Exists("lotto52.ki"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, RefusedStartTest, ::testing::ValuesIn(kRefusedStarts),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// Without TERM the program draws as on any terminal that places the cursor.
+TEST(Terminal, UnsetTermDrawsAsUsual) {
+  WorkDir dir;
+  dir.Write("lottosz.dat", YearText(FixtureYear()));
+  PtySession s({.directory = dir.path(), .environment = {"TERM"}});
+  ASSERT_TRUE(TypeLines(s, {"1 2 3 4 5", "1"}));
+  ASSERT_TRUE(s.WaitForInput());
+  EXPECT_TRUE(ScreenIs(
+      s,
+      FirstScreenRows({{"1 2 3 4 5", "", "", "", ""}, "1  2  3  4  5", "1", "31  1  40  11  21"})));
+  EXPECT_EQ(FinishRun(s), 0);
+}
+
+// ---- Standard descriptors closed or going nowhere ----
+
+// Started with standard descriptors closed, the program does not take them for its own files:
+// the runtime-error message goes nowhere, not into the terminal.
+class ClosedDescriptorsTest : public ::testing::TestWithParam<std::vector<int>> {};
+
+TEST_P(ClosedDescriptorsTest, StayOutOfTheProgramsWay) {
+  WorkDir dir;
+  PtySession s({.directory = dir.path(), .closed_descriptors = GetParam()});
+  ASSERT_TRUE(TypeLines(s, {"1 2 3 4 5", "1"}));
+  EXPECT_EQ(s.WaitForExit(), 2) << "lottosz.dat is missing";
+  EXPECT_EQ(s.Output().find("Runtime error"), std::string::npos);
+  EXPECT_EQ(s.Stderr(), "");
+  EXPECT_TRUE(ScreenIs(
+      s, FirstScreenRows(
+             {{"1 2 3 4 5", "", "", "", ""}, "1  2  3  4  5", "1", "", Reached::kWeekAsked})));
+  EXPECT_TRUE(SameTerminalSettings(s.InitialTerminalSettings(), s.FinalTerminalSettings()));
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, ClosedDescriptorsTest,
+                         ::testing::Values(std::vector<int>{1}, std::vector<int>{0, 1},
+                                           std::vector<int>{1, 2}, std::vector<int>{0, 1, 2}),
+                         [](const auto& info) {
+                           std::string name = "Closed";
+                           for (const int fd : info.param) name += std::to_string(fd);
+                           return name;
+                         });
+
+// The message's write to a pipe whose reader is gone fails; the run still ends with the error's
+// status, not by SIGPIPE.
+TEST(Terminal, RuntimeErrorIntoAPipeWithoutAReaderEndsWithItsStatus) {
+  WorkDir dir;
+  PtySession s({.directory = dir.path(), .stdout_reader_gone = true});
+  ASSERT_TRUE(TypeLines(s, {"1 2 3 4 5", "1"}));
+  EXPECT_EQ(s.WaitForExit(), 2);
+  EXPECT_EQ(s.TerminatingSignal(), 0);
+  EXPECT_TRUE(SameTerminalSettings(s.InitialTerminalSettings(), s.FinalTerminalSettings()));
 }
 
 // The keyboard is the terminal itself, whatever standard input is.

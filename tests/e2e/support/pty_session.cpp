@@ -228,17 +228,23 @@ void PtySession::Start() {
   };
   // The defaults, unless the session's own entries name them.
   for (const std::string fallback : {"TERM=xterm-256color", "LC_ALL=C.UTF-8"}) {
-    if (!overridden(fallback)) overrides.push_back(fallback);
+    if (!overridden(fallback)) overrides.emplace_back(fallback);
   }
   for (char** e = environ; *e != nullptr; ++e) {
     if (!overridden(*e)) env_strings.emplace_back(*e);
   }
+  // An entry without "=" only removes the variable.
+  std::erase_if(overrides,
+                [](const std::string& entry) { return entry.find('=') == std::string::npos; });
   env_strings.insert(env_strings.end(), overrides.begin(), overrides.end());
   std::vector<char*> envp;
   for (auto& s : env_strings) envp.push_back(s.data());
   envp.push_back(nullptr);
   std::string program = options_.program;
-  char* argv[] = {program.data(), nullptr};
+  std::vector<std::string> arguments = options_.arguments;
+  std::vector<char*> argv = {program.data()};
+  for (auto& argument : arguments) argv.push_back(argument.data());
+  argv.push_back(nullptr);
   std::string directory = options_.directory.string();
   uid_t uid = 0;
   gid_t gid = 0;
@@ -275,23 +281,33 @@ void PtySession::Start() {
     if (drop && (setgroups(0, nullptr) != 0 || setgid(gid) != 0 || setuid(uid) != 0)) {
       ChildFail("dropping to the user");
     }
-    if (options_.file_size_limit >= 0) {
-      // A write past the limit then fails with EFBIG instead of killing the process.
-      const rlimit limit{static_cast<rlim_t>(options_.file_size_limit),
-                         static_cast<rlim_t>(options_.file_size_limit)};
-      if (signal(SIGXFSZ, SIG_IGN) == SIG_ERR || setrlimit(RLIMIT_FSIZE, &limit) != 0) {
-        ChildFail("limiting the file size");
-      }
-    }
-    execve(program.c_str(), argv, envp.data());
+    const auto set_limit = [](int resource, long long value, const char* what) {
+      const rlimit limit{static_cast<rlim_t>(value), static_cast<rlim_t>(value)};
+      if (value >= 0 && setrlimit(resource, &limit) != 0) ChildFail(what);
+    };
+    set_limit(RLIMIT_FSIZE, options_.file_size_limit, "limiting the file size");
+    // Nothing that the test process ignores is inherited, but what the session asks for.
+    for (int number = 1; number <= SIGRTMAX; ++number) signal(number, SIG_DFL);
+    for (const int ignored : options_.ignored_signals) signal(ignored, SIG_IGN);
+    sigset_t none;
+    sigemptyset(&none);
+    sigprocmask(SIG_SETMASK, &none, nullptr);
+    for (const int fd : options_.closed_descriptors) close(fd);
+    // Last: no descriptor is opened after it.
+    set_limit(RLIMIT_NOFILE, options_.open_files_limit, "limiting the open files");
+    execve(program.c_str(), argv.data(), envp.data());
     ChildFail("execve");
   }
 
   close(out[1]);
   close(err[1]);
+  if (options_.stdout_reader_gone) {
+    close(out[0]);
+    out[0] = -1;
+  }
   stdout_fd_ = out[0];
   stderr_fd_ = err[0];
-  fcntl(stdout_fd_, F_SETFL, fcntl(stdout_fd_, F_GETFL) | O_NONBLOCK);
+  if (stdout_fd_ >= 0) fcntl(stdout_fd_, F_SETFL, fcntl(stdout_fd_, F_GETFL) | O_NONBLOCK);
   fcntl(stderr_fd_, F_SETFL, fcntl(stderr_fd_, F_GETFL) | O_NONBLOCK);
 }
 

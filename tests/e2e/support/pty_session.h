@@ -52,14 +52,20 @@ struct SessionOptions {
   std::string program = ProgramUnderTest();  // the executable, run with no arguments
   int columns = 80;
   int rows = 25;
-  std::vector<std::string> environment{};  // extra "NAME=value" entries, overriding inherited ones
-  bool stdin_from_null = false;            // standard input is /dev/null instead of the terminal
-  bool no_terminal = false;                // a new session with no controlling terminal at all
+  // Extra "NAME=value" entries, overriding inherited ones; "NAME" alone removes the variable.
+  std::vector<std::string> environment{};
+  bool stdin_from_null = false;  // standard input is /dev/null instead of the terminal
+  bool no_terminal = false;      // a new session with no controlling terminal at all
   // The terminal's character set, as iconv names it (e.g. "ISO-8859-2"); empty: UTF-8. What the
   // program writes is converted from it for libvterm, and typed text is converted to it.
   std::string charset{};
   std::string user{};  // run the program as this user instead (needs root), e.g. "nobody"
-  long long file_size_limit = -1;  // RLIMIT_FSIZE in bytes (SIGXFSZ ignored); -1: none
+  long long file_size_limit = -1;         // RLIMIT_FSIZE in bytes, as `ulimit -f` sets it; -1: none
+  long long open_files_limit = -1;        // RLIMIT_NOFILE, as `ulimit -n` sets it; -1: unchanged
+  std::vector<int> closed_descriptors{};  // of 0, 1 and 2: closed when the program starts
+  bool stdout_reader_gone = false;        // standard output a pipe whose reader has closed it
+  std::vector<int> ignored_signals{};     // ignored when the program starts, as nohup does
+  std::vector<std::string> arguments{};   // after the program's name
 };
 
 // A 1-based screen position.
