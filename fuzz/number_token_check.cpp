@@ -82,7 +82,7 @@ std::optional<int32_t> ReferenceValue(std::string_view token) {
 }
 
 bool Separates(uint8_t byte) {
-  return byte <= 32 && byte != textio::kEndOfData;
+  return byte <= 32 && byte != textio::kCtrlZ;
 }
 
 Outcome ReferenceToken(std::string_view bytes, size_t from) {
@@ -99,7 +99,7 @@ Outcome ReferenceToken(std::string_view bytes, size_t from) {
 }
 
 size_t ReferenceLineSkip(std::string_view bytes, size_t from) {
-  while (from < bytes.size() && bytes[from] != textio::kEndOfData) {
+  while (from < bytes.size() && bytes[from] != textio::kCtrlZ) {
     if (bytes[from++] != '\r') continue;
     if (from < bytes.size() && bytes[from] == '\n') ++from;
     break;

@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
-# Builds the fuzz targets of fuzz/ with clang (installing clang and its fuzzer runtime when they
-# are missing) and runs each one, from its seed corpus, for a bounded time. Any finding (a failed
-# check, a sanitizer report, a crash, a hang) fails the script; the input that found it is kept
-# and printed. Once the fault is fixed, the input goes into fuzz/corpus/<target>/ under a name
-# that tells the fault: tests/unit/fuzz_replay_test.cpp replays that corpus in every test run.
+# Builds the fuzz targets of fuzz/ with clang (the `fuzz` preset; clang and its fuzzer runtime are
+# installed when they are missing) and runs them side by side, each from its seed corpus, for a
+# bounded time. Any finding (a failed check, a sanitizer report, a crash, a hang) fails the
+# script; the input that found it is kept and printed. Once the fault is fixed, the input goes
+# into fuzz/corpus/<target>/ under a name that tells the fault: tests/unit/fuzz_replay_test.cpp
+# replays that corpus in every test run.
 #   scripts/fuzz.sh [SECONDS_PER_TARGET]      default 60; FUZZ_BUILD_DIR overrides build/fuzz
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -14,20 +15,30 @@ targets=(number_tokens line_editing screen_painting)
 packages=(clang libclang-rt-14-dev cmake make)
 "$root/scripts/install-missing.sh" "${packages[@]}"
 
-cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_C_COMPILER=clang \
-  -DCMAKE_CXX_COMPILER=clang++ -DLOTTO_FUZZ=ON -DBUILD_TESTING=OFF >/dev/null
+cd "$root"
+cmake --preset fuzz -B "$build" >/dev/null
 cmake --build "$build" -j"$(nproc)" --target "${targets[@]/#/fuzz_}" >/dev/null
+
+# One target's run; its exit status goes to "$run/status".
+fuzz_one() {
+  local target=$1 run="$build/runs/$1" status=0
+  rm -rf "$run"
+  mkdir -p "$run/corpus"
+  # New inputs go to the scratch corpus (the first directory); the seed corpus is only read.
+  "$build/fuzz/fuzz_$target" -max_total_time="$seconds" -max_len=8192 -timeout=10 \
+    -print_final_stats=1 -artifact_prefix="$run/" "$run/corpus" "$root/fuzz/corpus/$target" \
+    >"$run/log" 2>&1 || status=$?
+  echo "$status" >"$run/status"
+}
+
+# The targets run side by side, each on a core of its own; the reports come in the targets' order.
+for target in "${targets[@]}"; do fuzz_one "$target" & done
+wait
 
 failed=()
 for target in "${targets[@]}"; do
   run="$build/runs/$target"
-  rm -rf "$run"
-  mkdir -p "$run/corpus"
-  # New inputs go to the scratch corpus (the first directory); the seed corpus is only read.
-  status=0
-  "$build/fuzz/fuzz_$target" -max_total_time="$seconds" -max_len=8192 -timeout=10 \
-    -print_final_stats=1 -artifact_prefix="$run/" "$run/corpus" "$root/fuzz/corpus/$target" \
-    >"$run/log" 2>&1 || status=$?
+  status=$(cat "$run/status")
   executions=$(sed -n 's/^stat::number_of_executed_units: *//p' "$run/log")
   coverage=$(grep -o 'cov: [0-9]*' "$run/log" | tail -1 || true)
   if [ "$status" -eq 0 ]; then

@@ -86,7 +86,7 @@ class Converter {
 };
 
 void BuildGlyphs(Converter& toTerminal, GlyphTable& glyphs) {
-  for (int byte = 0; byte < 256; ++byte) {
+  for (size_t byte = 0; byte < 256; ++byte) {
     const char32_t ch = Cp437Glyph(static_cast<uint8_t>(byte));
     const char utf32[4] = {static_cast<char>(ch & 0xFF), static_cast<char>((ch >> 8) & 0xFF),
                            static_cast<char>((ch >> 16) & 0xFF), static_cast<char>(ch >> 24)};
@@ -108,7 +108,8 @@ void BuildTypedUpperHalf(Converter& fromTerminal, int16_t (&table)[128]) {
     entry = -1;
     if (fromTerminal.Convert(&typed, 1, reinterpret_cast<char*>(utf32), sizeof utf32) != 4)
       continue;
-    const char32_t ch = utf32[0] | utf32[1] << 8 | utf32[2] << 16 | char32_t{utf32[3]} << 24;
+    const char32_t ch = char32_t{utf32[0]} | char32_t{utf32[1]} << 8 | char32_t{utf32[2]} << 16 |
+                        char32_t{utf32[3]} << 24;
     entry = static_cast<int16_t>(Cp437UpperByteFor(ch));
   }
 }
@@ -116,7 +117,7 @@ void BuildTypedUpperHalf(Converter& fromTerminal, int16_t (&table)[128]) {
 // The escape sequences and the texts' letters and digits go out as ASCII: a set in which the
 // printable ASCII characters are other bytes (UTF-16, EBCDIC) would garble them.
 bool KeepsPrintableAscii(const GlyphTable& glyphs) {
-  for (int byte = 32; byte <= 126; ++byte) {
+  for (size_t byte = 32; byte <= 126; ++byte) {
     if (glyphs[byte].length != 1 || glyphs[byte].bytes[0] != static_cast<char>(byte)) return false;
   }
   return true;

@@ -79,12 +79,12 @@ RuntimeErrorMessage FormatRuntimeError(uint16_t code, uint16_t unit, uint16_t li
   return message;
 }
 
-RuntimeErrorMessage FormatRuntimeError(uint16_t code, std::source_location where) {
+RuntimeErrorMessage FormatRuntimeError(uint16_t code, SourceLocation where) {
   return FormatRuntimeError(code, SourceUnitNumber(where.file_name()),
                             static_cast<uint16_t>(where.line()));
 }
 
-void StopOnIoError(std::source_location where) {
+void StopOnIoError(SourceLocation where) {
   EndStatement();
   if (pendingIoError != 0) EndRunWithError(FormatRuntimeError(pendingIoError, where));
 }

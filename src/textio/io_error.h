@@ -3,8 +3,9 @@
 #pragma once
 
 #include <cstdint>
-#include <source_location>
 #include <string_view>
+
+#include "textio/source_location.h"
 
 namespace textio {
 
@@ -38,12 +39,12 @@ struct RuntimeErrorMessage {
   char text[40];
   size_t length;
 };
-RuntimeErrorMessage FormatRuntimeError(uint16_t code, std::source_location where);
+RuntimeErrorMessage FormatRuntimeError(uint16_t code, SourceLocation where);
 RuntimeErrorMessage FormatRuntimeError(uint16_t code, uint16_t unit, uint16_t line);
 uint16_t SourceUnitNumber(std::string_view fileName);
 
 // Ends every statement: draws the console output, acts on Ctrl-Break, and ends the run when an
 // error is pending.
-void StopOnIoError(std::source_location where = std::source_location::current());
+void StopOnIoError(SourceLocation where = SourceLocation::current());
 
 }  // namespace textio

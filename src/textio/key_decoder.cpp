@@ -27,7 +27,7 @@ DecodedKeys KeyDecoder::Feed(uint8_t byte) {
     case State::kGround:
       Start(byte, out);
       break;
-    case State::kEscape:
+    case State::kAfterEscape:
       if (byte == '[') {
         state_ = State::kControlSequenceStart;
       } else if (byte == 'O') {
@@ -67,14 +67,14 @@ DecodedKeys KeyDecoder::Feed(uint8_t byte) {
 
 DecodedKeys KeyDecoder::TimeOut() {
   DecodedKeys out;
-  if (state_ == State::kEscape) Emit(out, kEscape);
+  if (state_ == State::kAfterEscape) Emit(out, kEscape);
   state_ = State::kGround;
   return out;
 }
 
 void KeyDecoder::Start(uint8_t byte, DecodedKeys& out) {
   if (byte == kEscape) {
-    state_ = State::kEscape;
+    state_ = State::kAfterEscape;
   } else if (byte == kDelete) {
     Emit(out, kBackspace);  // what most terminals send for the Backspace key
   } else if (byte < 0x80) {

@@ -24,7 +24,7 @@ class KeyDecoder {
 
   DecodedKeys Feed(uint8_t byte);
   // True while an Esc byte waits for the byte that tells whether it starts a sequence.
-  bool AwaitsFollowUp() const { return state_ == State::kEscape; }
+  bool AwaitsFollowUp() const { return state_ == State::kAfterEscape; }
   // True inside an escape sequence or a UTF-8 character, which a short read timeout cuts off.
   bool InsideSequence() const { return state_ != State::kGround; }
   // No byte followed within the wait: a pending Esc is a key; a cut-off sequence is dropped.
@@ -33,7 +33,7 @@ class KeyDecoder {
  private:
   enum class State {
     kGround,
-    kEscape,
+    kAfterEscape,
     kControlSequenceStart,  // just after ESC [
     kControlSequence,       // ESC [ or ESC O, then parameters up to a final byte
     kLinuxFunctionKey,      // ESC [ [, then one letter

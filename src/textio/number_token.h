@@ -7,7 +7,7 @@
 
 namespace textio {
 
-constexpr uint8_t kEndOfData = 26;  // Ctrl-Z
+constexpr uint8_t kCtrlZ = 26;  // ends the data
 constexpr size_t kLongestToken = 32;
 
 // Parses one whole token: an optional sign, then decimal digits that fit 32 signed bits, or "$"
@@ -22,7 +22,7 @@ template <class Source>
 TokenResult ReadNumberToken(Source& source, int32_t& value) {
   value = 0;
   int byte = source.Peek();
-  while (byte >= 0 && byte <= 32 && byte != kEndOfData) {
+  while (byte >= 0 && byte <= 32 && byte != kCtrlZ) {
     source.Advance();
     byte = source.Peek();
   }
@@ -41,7 +41,7 @@ TokenResult ReadNumberToken(Source& source, int32_t& value) {
 // Ctrl-Z stays unread.
 template <class Source>
 void SkipThroughLineEnd(Source& source) {
-  for (int byte = source.Peek(); byte >= 0 && byte != kEndOfData; byte = source.Peek()) {
+  for (int byte = source.Peek(); byte >= 0 && byte != kCtrlZ; byte = source.Peek()) {
     source.Advance();
     if (byte == '\r') {
       if (source.Peek() == '\n') source.Advance();

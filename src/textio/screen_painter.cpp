@@ -31,7 +31,7 @@ int ControlSequence(char* out, int first, int second, char final) {
 
 GlyphTable Utf8Glyphs() {
   GlyphTable table{};
-  for (int byte = 0; byte < 256; ++byte) {
+  for (size_t byte = 0; byte < 256; ++byte) {
     GlyphBytes& glyph = table[byte];
     glyph.length =
         static_cast<uint8_t>(EncodeUtf8(Cp437Glyph(static_cast<uint8_t>(byte)), glyph.bytes));

@@ -83,9 +83,10 @@ void InstallSignalHandlers() {
   sigset_t all, before;
   sigfillset(&all);
   sigprocmask(SIG_SETMASK, &all, &before);
-  for (const int signal : kEndingSignals) Install(signal, EndAsSignalled, SA_RESETHAND);
+  for (const int signal : kEndingSignals)
+    Install(signal, EndAsSignalled, static_cast<int>(SA_RESETHAND));
   for (int signal = SIGRTMIN; signal <= SIGRTMAX; ++signal) {
-    Install(signal, EndAsSignalled, SA_RESETHAND);
+    Install(signal, EndAsSignalled, static_cast<int>(SA_RESETHAND));
   }
   for (const int signal : kIgnoredSignals) Install(signal, SIG_IGN, 0);
   Install(SIGINT, RaiseFlag<breakRequested>, 0);

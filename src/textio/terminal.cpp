@@ -54,10 +54,11 @@ bool OpenTerminal() {
 bool EnterRawMode() {
   if (tcgetattr(ttyFd, &savedSettings) != 0) return false;
   rawSettings = savedSettings;
-  rawSettings.c_iflag &= ~(BRKINT | ICRNL | INLCR | IGNCR | ISTRIP | IXON | IXOFF | INPCK | PARMRK);
-  rawSettings.c_oflag &= ~OPOST;
-  rawSettings.c_lflag &= ~(ECHO | ECHOE | ECHOK | ECHONL | ICANON | ISIG | IEXTEN);
-  rawSettings.c_cflag &= ~(CSIZE | PARENB);
+  rawSettings.c_iflag &=
+      ~tcflag_t{BRKINT | ICRNL | INLCR | IGNCR | ISTRIP | IXON | IXOFF | INPCK | PARMRK};
+  rawSettings.c_oflag &= ~tcflag_t{OPOST};
+  rawSettings.c_lflag &= ~tcflag_t{ECHO | ECHOE | ECHOK | ECHONL | ICANON | ISIG | IEXTEN};
+  rawSettings.c_cflag &= ~tcflag_t{CSIZE | PARENB};
   rawSettings.c_cflag |= CS8;
   rawSettings.c_cc[VMIN] = 1;
   rawSettings.c_cc[VTIME] = 0;

@@ -36,10 +36,22 @@ INSTANTIATE_TEST_SUITE_P(
                     MessageCase{162, 4, 0xFFFF, "Runtime error 162 at 0004:FFFF.\r\n"}));
 
 TEST(FormatRuntimeErrorTest, TheLocationIsTheStatementsUnitAndLine) {
-  const auto where = std::source_location::current();
+  const auto where = SourceLocation::current();
   char expected[40];
   std::snprintf(expected, sizeof expected, "Runtime error 101 at 0000:%04X.\r\n", where.line());
   EXPECT_EQ(Text(FormatRuntimeError(101, where)), expected);  // this file is none of the units
+}
+
+// Taken as StopOnIoError takes it: as a default argument.
+SourceLocation PlaceOfTheCall(SourceLocation where = SourceLocation::current()) {
+  return where;
+}
+
+TEST(SourceLocationTest, ADefaultArgumentIsThePlaceOfTheCall) {
+  const unsigned line = __LINE__ + 1;
+  const SourceLocation where = PlaceOfTheCall();
+  EXPECT_EQ(where.line(), line);
+  EXPECT_STREQ(where.file_name(), __FILE__);
 }
 
 TEST(SourceUnitNumberTest, NumbersTheProgramsUnitsWhateverTheDirectory) {

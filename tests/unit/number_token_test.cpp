@@ -131,7 +131,7 @@ std::ostream& operator<<(std::ostream& out, const ReadCase& c) {
 std::string AllSeparators() {
   std::string bytes;
   for (int byte = 0; byte <= 32; ++byte) {
-    if (byte != kEndOfData) bytes += static_cast<char>(byte);
+    if (byte != kCtrlZ) bytes += static_cast<char>(byte);
   }
   return bytes;
 }
@@ -185,7 +185,7 @@ TEST(ReadNumberTokenTest, CtrlZIsLeftUnread) {
       "5",
       2);
   EXPECT_EQ(ReadToken(source), End);
-  EXPECT_EQ(source.Peek(), kEndOfData);
+  EXPECT_EQ(source.Peek(), kCtrlZ);
 }
 
 struct SkipCase {
@@ -217,7 +217,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, SkipThroughLineEndTest,
                                          SkipCase{"ALoneLineFeedIsNoLineEnd", "a\nb\rc", 'c'},
                                          SkipCase{"TwoCarriageReturns", "\r\rX", '\r'},
                                          SkipCase{"AnEmptyLine", "\r\n7", '7'},
-                                         SkipCase{"CtrlZStopsAndStays", "ab\x1a\rX", kEndOfData},
+                                         SkipCase{"CtrlZStopsAndStays", "ab\x1a\rX", kCtrlZ},
                                          SkipCase{"EndOfDataStops", "abc", -1},
                                          SkipCase{"EmptyData", "", -1}));
 

@@ -150,12 +150,14 @@ std::ostream& operator<<(std::ostream& out, const Position& position) {
 }
 
 ::testing::AssertionResult SameTerminalSettings(const termios& expected, const termios& actual) {
-  if (std::memcmp(&expected, &actual, sizeof(termios)) == 0) {
-    return ::testing::AssertionSuccess();
-  }
+  // Field by field: the padding between them is not part of the settings, and a copy of the
+  // structure need not carry it.
+  bool same = true;
   auto result = ::testing::AssertionFailure() << "terminal settings differ:";
   auto field = [&](const char* name, unsigned long a, unsigned long b) {
-    if (a != b) result << std::hex << " " << name << " 0x" << a << " -> 0x" << b << std::dec;
+    if (a == b) return;
+    same = false;
+    result << std::hex << " " << name << " 0x" << a << " -> 0x" << b << std::dec;
   };
   field("c_iflag", expected.c_iflag, actual.c_iflag);
   field("c_oflag", expected.c_oflag, actual.c_oflag);
@@ -164,12 +166,13 @@ std::ostream& operator<<(std::ostream& out, const Position& position) {
   field("c_line", expected.c_line, actual.c_line);
   for (size_t i = 0; i < NCCS; ++i) {
     if (expected.c_cc[i] != actual.c_cc[i]) {
+      same = false;
       result << " c_cc[" << i << "] " << int{expected.c_cc[i]} << " -> " << int{actual.c_cc[i]};
     }
   }
   field("ispeed", cfgetispeed(&expected), cfgetispeed(&actual));
   field("ospeed", cfgetospeed(&expected), cfgetospeed(&actual));
-  return result;
+  return same ? ::testing::AssertionSuccess() : result;
 }
 
 // ---- PtySession ----

@@ -49,7 +49,7 @@ inline std::string ProgramUnderTest() {
 
 struct SessionOptions {
   std::filesystem::path directory{};         // working directory of the program (required)
-  std::string program = ProgramUnderTest();  // the executable, run with no arguments
+  std::string program = ProgramUnderTest();  // the executable
   int columns = 80;
   int rows = 25;
   // Extra "NAME=value" entries, overriding inherited ones; "NAME" alone removes the variable.
@@ -76,7 +76,7 @@ struct Position {
 };
 std::ostream& operator<<(std::ostream& out, const Position& position);
 
-// Compares two terminal settings byte for byte; on a difference, tells which fields differ.
+// Compares two terminal settings field by field; on a difference, tells which fields differ.
 ::testing::AssertionResult SameTerminalSettings(const termios& expected, const termios& actual);
 
 // One run of the program. The child gets a new session whose controlling terminal is the slave

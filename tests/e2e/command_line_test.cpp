@@ -1,0 +1,86 @@
+// Arguments: the usage, the version and a usage error, answered before any terminal is opened, the
+// same with a controlling terminal and without one.
+#include "support/lotto_run.h"
+
+namespace e2e {
+namespace {
+
+struct ArgumentCase {
+  const char* name;
+  friend void PrintTo(const ArgumentCase& c, std::ostream* out) { *out << c.name; }
+  std::vector<std::string> arguments;
+  int status;
+  std::string out;  // standard output: whole, or its first line for the usage
+  std::string err;  // standard error
+};
+
+const std::string kUnexpected = "lotto: unexpected argument '";
+const std::string kSeeHelp = "' (see lotto --help)\n";
+
+const ArgumentCase kArgumentCases[] = {
+    {"Help", {"--help"}, 0, "Usage: lotto\n", ""},
+    {"Version", {"--version"}, 0, "lotto " LOTTO_VERSION "\n", ""},
+    {"ShortHelpIsNotAnOption", {"-h"}, 64, "", kUnexpected + "-h" + kSeeHelp},
+    {"UnknownWord", {"foo"}, 64, "", kUnexpected + "foo" + kSeeHelp},
+    {"EmptyArgument", {""}, 64, "", kUnexpected + kSeeHelp},
+    {"SecondArgumentAfterHelp", {"--help", "x"}, 64, "", kUnexpected + "x" + kSeeHelp},
+    {"BothOptions", {"--version", "--help"}, 64, "", kUnexpected + "--help" + kSeeHelp},
+    {"UnknownBeforeHelp", {"-x", "--help"}, 64, "", kUnexpected + "-x" + kSeeHelp},
+};
+
+class ArgumentTest : public ::testing::TestWithParam<std::tuple<ArgumentCase, bool>> {};
+
+TEST_P(ArgumentTest, AnsweredWithoutTouchingTheTerminalOrAFile) {
+  const auto& [c, withTerminal] = GetParam();
+  WorkDir dir;
+  dir.Write("lottosz.dat", YearText(FixtureYear()));
+  PtySession s({.directory = dir.path(), .no_terminal = !withTerminal, .arguments = c.arguments});
+  EXPECT_EQ(s.WaitForExit(), c.status) << s.Dump();
+  if (c.out.starts_with("Usage")) {
+    EXPECT_TRUE(s.Stdout().starts_with(c.out)) << s.Stdout();
+  } else {
+    EXPECT_EQ(s.Stdout(), c.out);
+  }
+  EXPECT_EQ(s.Stderr(), c.err);
+  EXPECT_EQ(s.Output(), "") << "written to the terminal";
+  if (withTerminal) {
+    EXPECT_TRUE(SameTerminalSettings(s.InitialTerminalSettings(), s.FinalTerminalSettings()));
+  }
+  EXPECT_FALSE(dir.Exists("lotto52.ki"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, ArgumentTest,
+                         ::testing::Combine(::testing::ValuesIn(kArgumentCases), ::testing::Bool()),
+                         [](const auto& info) {
+                           return std::string(std::get<0>(info.param).name) +
+                                  (std::get<1>(info.param) ? "OnATerminal" : "WithoutATerminal");
+                         });
+
+// The terminal's type does not matter before the terminal is used.
+TEST(Usage, ShownAlsoWhereTheTerminalIsDumb) {
+  WorkDir dir;
+  PtySession s({.directory = dir.path(), .environment = {"TERM=dumb"}, .arguments = {"--help"}});
+  EXPECT_EQ(s.WaitForExit(), 0);
+  EXPECT_TRUE(s.Stdout().starts_with("Usage: lotto\n")) << s.Dump();
+  EXPECT_EQ(s.Stderr(), "");
+}
+
+// The usage says what the program does, names its files and the manual page, and fits a terminal
+// of 80 columns.
+TEST(Usage, NamesTheFilesAndTheManualPageInLinesOf80Columns) {
+  WorkDir dir;
+  PtySession s({.directory = dir.path(), .arguments = {"--help"}});
+  ASSERT_EQ(s.WaitForExit(), 0);
+  const std::string& usage = s.Stdout();
+  for (const char* part : {"lottosz.dat", "lotto52.ki", "5-of-90", "--version"}) {
+    EXPECT_NE(usage.find(part), std::string::npos) << part << " not in\n" << usage;
+  }
+  EXPECT_TRUE(usage.ends_with("\nSee lotto(1).\n")) << usage;
+  for (size_t start = 0, end; start < usage.size(); start = end + 1) {
+    end = usage.find('\n', start);
+    EXPECT_LE(end - start, 80u) << usage.substr(start, end - start);
+  }
+}
+
+}  // namespace
+}  // namespace e2e
