@@ -2,8 +2,9 @@
 //
 // Linked into lotto_traced, which is lotto with the screen model's operations wrapped by the
 // linker (--wrap): every Clear, MoveCursor and PutByte that the program's statements and the key
-// echo make on the screen model passes through here first, and so does every wait for a key and
-// the exit. From them an ideal terminal writer is replayed that pays
+// echo make on the screen model passes through here first, and so does the exit; the controlling
+// terminal comes wrapped, so that every wait for a key passes here too. From them an ideal terminal
+// writer is replayed that pays
 //   - the UTF-8 bytes of every character drawn (each byte that lands in a cell),
 //   - one shortest cursor move for each place where the cursor must jump: before a character
 //     drawn away from where the last one left it, and where the program waits for a key or ends;
@@ -22,6 +23,7 @@
 
 #include "textio/cp437.h"
 #include "textio/screen.h"
+#include "textio/terminal.h"
 
 using textio::Screen;
 
@@ -30,7 +32,8 @@ void RealClear(Screen* screen) asm("__real__ZN6textio6Screen5ClearEv");
 void RealMoveCursor(Screen* screen, int column,
                     int row) asm("__real__ZN6textio6Screen10MoveCursorEii");
 void RealPutByte(Screen* screen, uint8_t byte) asm("__real__ZN6textio6Screen7PutByteEh");
-int RealReadTerminalByte(int timeoutMs) asm("__real__ZN6textio16ReadTerminalByteEi");
+textio::Terminal* RealOpenControllingTerminal(uint16_t& failure) asm(
+    "__real__ZN6textio23OpenControllingTerminalERt");
 [[noreturn]] void RealExit(int status) asm("__real__exit");
 
 namespace {
@@ -137,6 +140,27 @@ void ShowCursor() {
   }
 }
 
+// The controlling terminal, with the cursor shown before every wait for a key.
+class TracedTerminal final : public textio::Terminal {
+ public:
+  explicit TracedTerminal(textio::Terminal& real) : real_(real) {}
+
+  void Write(const char* bytes, size_t length) override { real_.Write(bytes, length); }
+  int ReadByte(int timeoutMs) override {
+    ShowCursor();
+    return real_.ReadByte(timeoutMs);
+  }
+  bool TypedAheadHolds(uint8_t byte) override { return real_.TypedAheadHolds(byte); }
+  void DiscardTypedAhead() override { real_.DiscardTypedAhead(); }
+  textio::TerminalSize WindowSize() override { return real_.WindowSize(); }
+  void ResumeRawMode() override { real_.ResumeRawMode(); }
+  void Restore() override { real_.Restore(); }
+  volatile std::sig_atomic_t& ScrollRegionFlag() override { return real_.ScrollRegionFlag(); }
+
+ private:
+  textio::Terminal& real_;
+};
+
 void Report() {
   const char* path = std::getenv("LOTTO_BOUND_OUT");
   if (!path) return;
@@ -190,9 +214,11 @@ void __wrap__ZN6textio6Screen7PutByteEh(Screen* screen, uint8_t byte) {
   }
 }
 
-int __wrap__ZN6textio16ReadTerminalByteEi(int timeoutMs) {
-  ShowCursor();
-  return RealReadTerminalByte(timeoutMs);
+textio::Terminal* __wrap__ZN6textio23OpenControllingTerminalERt(uint16_t& failure) {
+  textio::Terminal* real = RealOpenControllingTerminal(failure);
+  if (real == nullptr) return nullptr;
+  static TracedTerminal traced(*real);
+  return &traced;
 }
 
 [[noreturn]] void __wrap__exit(int status) {

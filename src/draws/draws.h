@@ -4,6 +4,7 @@
 #include <cassert>
 #include <cstddef>
 #include <cstdint>
+#include <string_view>
 
 namespace draws {
 
@@ -51,8 +52,19 @@ constexpr DrawNumber ToDrawNumber(int32_t value) {
   return static_cast<DrawNumber>(value);
 }
 
+// The program's source files, numbered from 1 in this order in the location of a runtime-error
+// message; a file keeps its number from build to build.
+inline constexpr std::string_view kSourceUnits[] = {
+    "main_sequence.cpp",     // 0001
+    "draw_files.cpp",        // 0002
+    "draw_statistics.cpp",   // 0003
+    "frequency_report.cpp",  // 0004
+};
+
 // The stages of the run.
 void RunDrawStatistics();
+// The whole run on the console in use, from the first screen to the end of the process.
+void RunScreens(RunState& state);
 void EnterLastWeek(WeekDraw& week);
 void SortWeek(WeekDraw& week);
 void ShowWeek(WeekDraw week);

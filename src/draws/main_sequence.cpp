@@ -13,7 +13,8 @@ using textio::StopOnIoError;
 
 constexpr int kTextColumn = 10;
 
-RunState state;
+// The data of the run: program-wide, zero at the start.
+RunState runState;
 
 }  // namespace
 
@@ -56,7 +57,11 @@ void ShowWeek(WeekDraw week) {
 }
 
 void RunDrawStatistics() {
-  textio::OpenConsole();
+  textio::OpenConsole(kSourceUnits);
+  RunScreens(runState);
+}
+
+void RunScreens(RunState& state) {
   EnterLastWeek(state.enteredWeek);
   PutLineEnd(ConsoleOutput());
   StopOnIoError();

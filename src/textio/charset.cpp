@@ -139,7 +139,6 @@ CharsetName LocaleCharsetName() {
 
 TerminalCharset CharsetFor(std::string_view name) {
   TerminalCharset charset;
-  charset.glyphs = Utf8Glyphs();
   if (NamesUtf8(name)) return charset;
   const CharsetName set = NameOf(name);
   Converter toTerminal(set.text, kUtf32);

@@ -1,5 +1,8 @@
 // The terminal's character set, named by the locale, and the tables that carry code page 437 to it
-// and back: the system side of the screen's glyphs (setlocale, nl_langinfo and iconv).
+// and back: the system side of the screen's glyphs.
+//
+// A platform provides LocaleCharsetName and CharsetFor; charset.cpp provides them on POSIX, with
+// setlocale, nl_langinfo and iconv.
 #pragma once
 
 #include <cstdint>
@@ -16,9 +19,10 @@ struct CharsetName {
   bool Empty() const { return text[0] == '\0'; }
 };
 
+// UTF-8 unless CharsetFor finds a single-byte set.
 struct TerminalCharset {
   bool utf8 = true;
-  GlyphTable glyphs{};
+  GlyphTable glyphs = Utf8Glyphs();
   // For a single-byte set: the code page 437 byte of each byte 128 to 255 typed (-1: none).
   int16_t typedUpperHalf[128]{};
 };

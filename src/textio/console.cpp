@@ -1,16 +1,10 @@
 #include "textio/console.h"
 
-#include <unistd.h>
-
-#include <cerrno>
 #include <cstdlib>
 #include <string_view>
 
-#include "textio/charset.h"
-#include "textio/key_decoder.h"
-#include "textio/screen_painter.h"
+#include "textio/process.h"
 #include "textio/signals.h"
-#include "textio/terminal.h"
 
 namespace textio {
 namespace {
@@ -26,218 +20,219 @@ constexpr char kDumbTerminal[] =
     "lotto: the terminal is a dumb one (TERM=dumb), which cannot place the cursor; the program "
     "needs one that can.\n";
 
-Screen screen;
-TerminalCharset charset;
-ScreenPainter painter(charset.glyphs);
-TextStream consoleInput{StreamKind::kConsoleInput, StreamMode::kReading};
-TextStream consoleOutput{StreamKind::kConsoleOutput, StreamMode::kWriting};
-LineEditor editor(consoleInput.buffer);
-KeyDecoder decoder;
-DecodedKeys keysWaiting;
-int nextKeyWaiting = 0;
+Console* console = nullptr;
 
-class TerminalSink final : public ByteSink {
- public:
-  void Write(const char* bytes, size_t length) override {
-    if (!WriteTerminal(bytes, length)) SetIoError(IoErrorFromErrno(errno, FileOperation::kWrite));
-  }
-};
-TerminalSink terminalSink;
-
-void WriteStandard(int fd, const char* text, size_t length) {
-  while (length > 0) {
-    const ssize_t done = write(fd, text, length);
-    if (done < 0 && errno == EINTR) continue;
-    if (done <= 0) return;
-    text += done;
-    length -= static_cast<size_t>(done);
-  }
+Screen ScreenOfSize(TerminalSize size) {
+  return Screen(size.columns, size.rows);
 }
 
-// True while the screen holds changes that the terminal does not show yet.
-bool screenChanged = true;
-
-// Console output waits in its buffer until the statement ends or the buffer fills.
-void ApplyConsoleOutput() {
-  if (consoleOutput.position > 0) screenChanged = true;
-  for (size_t i = 0; i < consoleOutput.position; ++i) screen.PutByte(consoleOutput.buffer[i]);
-  consoleOutput.position = 0;
-}
-
-void PaintNow() {
-  painter.Paint(screen, terminalSink);
-  screenChanged = false;
-  NoteScrollRegion(painter.HoldsScrollRegion());
-}
-
-// A process continued after a stop is raw again; then, as after a resize, the whole screen is
-// drawn again, clipped to the window. True when the next paint redraws all.
-bool FollowTerminalChanges() {
-  const bool continued = TakeContinued();
-  const bool resized = TakeResized();
-  if (!continued && !resized) return false;
-  if (continued) ResumeRawMode();
-  const TerminalSize window = ReadTerminalSize();
-  painter.SetWindow(window.columns, window.rows);
-  return true;
-}
-
-// A statement that changed nothing on the screen, such as a number read from a file, paints
-// nothing: the painter would compare every cell to find that out.
-void PaintScreen() {
-  ApplyConsoleOutput();
-  if (!FollowTerminalChanges() && !screenChanged) return;
-  PaintNow();
-}
-
-[[noreturn]] void Exit(int status) {
-  RestoreTerminal();
-  _exit(status);
-}
-
-// Ctrl-Break: the keys typed ahead are dropped and "^C" ends the screen.
-[[noreturn]] void Break() {
-  DiscardTerminalInput();
-  ApplyConsoleOutput();
-  for (const uint8_t byte : {uint8_t{'^'}, uint8_t{'C'}, kCarriageReturn, kLineFeed}) {
-    screen.PutByte(byte);
-  }
-  PaintNow();
-  Exit(255);
-}
-
-void ActOnBreak() {
-  if (BreakRequested()) Break();
-}
-
-// A Ctrl-C typed at any moment counts: the keys that have arrived are looked through for one.
-void ActOnBreakTypedAhead() {
-  TakeWaitingInput();
-  if (WaitingInputHolds(kCtrlC)) RequestBreak();
-  ActOnBreak();
-}
-
-// The next key, or -1 when the terminal cannot be read. While it waits, a signal's request is
-// acted on: Ctrl-Break, or a redraw after a stop or a resize.
-int NextKey() {
-  while (nextKeyWaiting >= keysWaiting.count) {
-    ActOnBreak();
-    if (FollowTerminalChanges()) PaintNow();
-    const int byte = ReadTerminalByte(decoder.InsideSequence() ? kEscapeWaitMs : -1);
-    if (byte == kInterrupted) continue;
-    if (byte == kReadFailed) {
-      SetIoError(IoErrorFromErrno(errno, FileOperation::kRead));
-      return -1;
-    }
-    keysWaiting = byte == kTimedOut ? decoder.TimeOut() : decoder.Feed(static_cast<uint8_t>(byte));
-    nextKeyWaiting = 0;
-  }
-  return keysWaiting.keys[nextKeyWaiting++];
+[[noreturn]] void EndWithMessage(const RuntimeErrorMessage& message) {
+  WriteStandardOutput(message.text, message.length);
+  EndProcess(message.code);
 }
 
 // Ends the start-up before anything is drawn: the reason on standard error, then the runtime
 // error of the start-up.
-template <size_t kLength>
-[[noreturn]] void CannotStart(const char (&reason)[kLength], uint16_t code) {
-  WriteStandard(STDERR_FILENO, reason, kLength - 1);
-  const RuntimeErrorMessage message = FormatRuntimeError(code, 0, 0);
-  WriteStandard(STDOUT_FILENO, message.text, message.length);
-  Exit(message.code);
-}
-
-[[noreturn]] void TerminalNotOpened() {
-  if (errno == EMFILE || errno == ENFILE) CannotStart(kTooManyFiles, kTooManyOpenFiles);
-  CannotStart(kNoTerminal, kDeviceNotReady);
+[[noreturn]] void CannotStart(std::string_view reason, uint16_t code) {
+  WriteStandardError(reason.data(), reason.size());
+  EndWithMessage(FormatRuntimeError(code, 0, 0));
 }
 
 bool TerminalIsDumb() {
-  const char* term = getenv("TERM");
+  const char* term = std::getenv("TERM");
   return term != nullptr && std::string_view(term) == "dumb";
 }
 
 }  // namespace
 
-void OpenConsole() {
-  OpenMissingStandardDescriptors();
-  if (TerminalIsDumb()) CannotStart(kDumbTerminal, kDeviceNotReady);
-  if (!OpenTerminal()) TerminalNotOpened();
-  InstallSignalHandlers();
-  if (!EnterRawMode()) CannotStart(kNoTerminal, kDeviceNotReady);
-  charset = CharsetFor(LocaleCharsetName().View());
-  if (!charset.utf8) decoder = KeyDecoder(charset.typedUpperHalf);
-  const TerminalSize size = ReadTerminalSize();
-  screen.Resize(size.columns, size.rows);
-  painter.Invalidate();
+Console::Console(Terminal& terminal, const TerminalCharset& charset, SourceUnits units)
+    : terminal_(terminal),
+      charset_(charset),
+      units_(units),
+      screen_(ScreenOfSize(terminal.WindowSize())),
+      painter_(charset_.glyphs, terminal.ScrollRegionFlag()),
+      decoder_(charset_.utf8 ? nullptr : charset_.typedUpperHalf),
+      input_{&streams_, StreamMode::kReading},
+      output_{&streams_, StreamMode::kWriting},
+      editor_(input_.buffer) {}
+
+// Console output waits in its buffer until the statement ends or the buffer fills.
+void Console::ApplyOutput() {
+  if (output_.position > 0) screenChanged_ = true;
+  for (size_t i = 0; i < output_.position; ++i) screen_.PutByte(output_.buffer[i]);
+  output_.position = 0;
 }
 
-TextStream& ConsoleInput() {
-  return consoleInput;
-}
-TextStream& ConsoleOutput() {
-  return consoleOutput;
-}
-const Screen& ConsoleScreen() {
-  return screen;
+void Console::PaintNow() {
+  painter_.Paint(screen_, terminal_);
+  screenChanged_ = false;
 }
 
-void ClearScreen() {
-  ApplyConsoleOutput();
-  screen.Clear();
-  screenChanged = true;
+// A process continued after a stop is raw again; then, as after a resize, the whole screen is
+// drawn again, clipped to the window. True when the next paint redraws all.
+bool Console::FollowTerminalChanges() {
+  const bool continued = TakeContinued();
+  const bool resized = TakeResized();
+  if (!continued && !resized) return false;
+  if (continued) terminal_.ResumeRawMode();
+  const TerminalSize window = terminal_.WindowSize();
+  painter_.SetWindow(window.columns, window.rows);
+  return true;
 }
 
-void MoveCursor(uint8_t column, uint8_t row) {
-  ApplyConsoleOutput();
-  screen.MoveCursor(column, row);
-  screenChanged = true;
+// A statement that changed nothing on the screen, such as a number read from a file, paints
+// nothing: the painter would compare every cell to find that out.
+void Console::PaintScreen() {
+  ApplyOutput();
+  if (!FollowTerminalChanges() && !screenChanged_) return;
+  PaintNow();
 }
 
-void DrawConsoleOutput() {
+void Console::DrawOutput() {
   PaintScreen();
   ActOnBreakTypedAhead();
 }
 
-void ReadConsoleLine(TextStream& input) {
+void Console::Exit(int status) {
+  terminal_.Restore();
+  EndProcess(status);
+}
+
+// Ctrl-Break: the keys typed ahead are dropped and "^C" ends the screen.
+void Console::Break() {
+  terminal_.DiscardTypedAhead();
+  ApplyOutput();
+  for (const uint8_t byte : {uint8_t{'^'}, uint8_t{'C'}, kCarriageReturn, kLineFeed}) {
+    screen_.PutByte(byte);
+  }
+  PaintNow();
+  Exit(255);
+}
+
+void Console::ActOnBreak() {
+  if (BreakRequested()) Break();
+}
+
+// A Ctrl-C typed at any moment counts: the keys that have arrived are looked through for one.
+void Console::ActOnBreakTypedAhead() {
+  if (terminal_.TypedAheadHolds(kCtrlC)) RequestBreak();
+  ActOnBreak();
+}
+
+// The next key, or -1 when the terminal cannot be read. While it waits, a signal's request is
+// acted on: Ctrl-Break, or a redraw after a stop or a resize.
+int Console::NextKey() {
+  while (nextKeyWaiting_ >= keysWaiting_.count) {
+    ActOnBreak();
+    if (FollowTerminalChanges()) PaintNow();
+    const int byte = terminal_.ReadByte(decoder_.InsideSequence() ? kEscapeWaitMs : -1);
+    if (byte == Terminal::kInterrupted) continue;
+    if (byte == Terminal::kReadFailed) return -1;
+    keysWaiting_ = byte == Terminal::kTimedOut ? decoder_.TimeOut()
+                                               : decoder_.Feed(static_cast<uint8_t>(byte));
+    nextKeyWaiting_ = 0;
+  }
+  return keysWaiting_.keys[nextKeyWaiting_++];
+}
+
+void Console::ClearScreen() {
+  ApplyOutput();
+  screen_.Clear();
+  screenChanged_ = true;
+}
+
+void Console::MoveCursor(uint8_t column, uint8_t row) {
+  ApplyOutput();
+  screen_.MoveCursor(column, row);
+  screenChanged_ = true;
+}
+
+// Types one line into the input's buffer, which then holds it as pending input.
+void Console::ReadLine(TextStream& stream) {
   PaintScreen();
-  input.position = 0;
-  input.end = 0;
-  editor.Begin();
+  stream.position = 0;
+  stream.end = 0;
+  editor_.Begin();
   for (;;) {
     const int key = NextKey();
     if (key < 0) return;
     if (key == kCtrlC) RequestBreak();
     ActOnBreak();
-    const bool lineEnded = editor.Key(static_cast<uint8_t>(key), screen);
+    const bool lineEnded = editor_.Key(static_cast<uint8_t>(key), screen_);
     PaintNow();
     if (PendingIoError() != 0) return;
     if (lineEnded) break;
   }
-  input.end = editor.LineLength();
+  stream.end = editor_.LineLength();
 }
 
-bool RetryInterruptedFileCall() {
-  if (errno != EINTR) return false;
-  if (BreakRequested()) {
-    PaintScreen();
-    Exit(255);
-  }
-  return true;
+void Console::Streams::Refill(TextStream& stream) {
+  console_.ReadLine(stream);
 }
 
-void EndStatement() {
-  DrawConsoleOutput();
+void Console::Streams::Flush(TextStream&) {
+  console_.DrawOutput();
 }
 
-void EndRun() {
+// The console streams stay with the console: a closed one only stops taking operations.
+void Console::Streams::Close(TextStream&) {}
+
+void Console::StopOnIoError(SourceLocation where) {
+  PaintScreen();
+  const uint16_t code = PendingIoError();
+  if (code == kBreakDuringFileOperation) Exit(255);
+  ActOnBreakTypedAhead();
+  if (code == 0) return;
+  PaintScreen();
+  terminal_.Restore();
+  EndWithMessage(FormatRuntimeError(code, where, units_));
+}
+
+void Console::EndRun() {
   PaintScreen();
   Exit(0);
 }
 
-void EndRunWithError(const RuntimeErrorMessage& message) {
-  PaintScreen();
-  RestoreTerminal();
-  WriteStandard(STDOUT_FILENO, message.text, message.length);
-  _exit(message.code);
+void OpenConsole(SourceUnits units) {
+  OpenMissingStandardDescriptors();
+  if (TerminalIsDumb()) CannotStart(kDumbTerminal, kDeviceNotReady);
+  uint16_t failure = 0;
+  Terminal* terminal = OpenControllingTerminal(failure);
+  if (terminal == nullptr) {
+    CannotStart(failure == kTooManyOpenFiles ? kTooManyFiles : kNoTerminal, failure);
+  }
+  InstallSignalHandlers();
+  if (!EnterRawMode()) CannotStart(kNoTerminal, kDeviceNotReady);
+  static Console programConsole(*terminal, CharsetFor(LocaleCharsetName().View()), units);
+  UseConsole(programConsole);
+}
+
+void UseConsole(Console& used) {
+  console = &used;
+}
+
+TextStream& ConsoleInput() {
+  return console->Input();
+}
+
+TextStream& ConsoleOutput() {
+  return console->Output();
+}
+
+void ClearScreen() {
+  console->ClearScreen();
+}
+
+void MoveCursor(uint8_t column, uint8_t row) {
+  console->MoveCursor(column, row);
+}
+
+void StopOnIoError(SourceLocation where) {
+  console->StopOnIoError(where);
+}
+
+void EndRun() {
+  console->EndRun();
 }
 
 }  // namespace textio

@@ -1,38 +1,106 @@
-// The console: the screen model and the keyboard, drawn on and read from the controlling terminal.
+// The console: the screen model and the keyboard, drawn on and read from a terminal, and the check
+// that ends every statement.
 #pragma once
 
+#include <cstdint>
+
+#include "textio/charset.h"
 #include "textio/io_error.h"
+#include "textio/key_decoder.h"
+#include "textio/line_editor.h"
 #include "textio/screen.h"
+#include "textio/screen_painter.h"
+#include "textio/terminal.h"
 #include "textio/text_stream.h"
 
 namespace textio {
 
-// Opens the console streams on the controlling terminal. Without one the run ends here, with a
-// sentence on standard error and runtime error 152.
-void OpenConsole();
+// The console input and output streams over one screen model, drawn on one terminal. Output waits
+// in the output stream's buffer until the statement ends or the buffer fills; then it goes onto the
+// screen model, and the painter brings the terminal up to date. Input is typed a line at a time
+// with echo, when a read finds no character pending. Acts on the signals' requests (signals.h):
+// Ctrl-Break, and a redraw after a stop or a resize.
+class Console {
+ public:
+  // A console of the terminal's window size, whose characters `charset` encodes; `units` number
+  // the locations of its runtime-error messages.
+  Console(Terminal& terminal, const TerminalCharset& charset, SourceUnits units);
+  Console(const Console&) = delete;
+  Console& operator=(const Console&) = delete;
+
+  TextStream& Input() { return input_; }
+  TextStream& Output() { return output_; }
+  const Screen& Model() const { return screen_; }
+
+  void ClearScreen();
+  // Ignored when the cell lies outside the screen.
+  void MoveCursor(uint8_t column, uint8_t row);
+  // See the function of the same name below.
+  void StopOnIoError(SourceLocation where);
+  // The end of a complete run: status 0.
+  [[noreturn]] void EndRun();
+
+ private:
+  // The device of the console's streams: a read of the input that finds no character pending
+  // types a line; the output's full buffer is drawn, and Ctrl-Break acted on.
+  class Streams final : public StreamDevice {
+   public:
+    explicit Streams(Console& console) : console_(console) {}
+    void Refill(TextStream& stream) override;
+    void Flush(TextStream& stream) override;
+    void Close(TextStream& stream) override;
+
+   private:
+    Console& console_;
+  };
+
+  void ReadLine(TextStream& input);
+  void ApplyOutput();
+  void PaintNow();
+  bool FollowTerminalChanges();
+  void PaintScreen();
+  void DrawOutput();
+  [[noreturn]] void Exit(int status);
+  [[noreturn]] void Break();
+  void ActOnBreak();
+  void ActOnBreakTypedAhead();
+  int NextKey();
+
+  Terminal& terminal_;
+  const TerminalCharset charset_;
+  const SourceUnits units_;
+  Screen screen_;
+  ScreenPainter painter_;
+  KeyDecoder decoder_;
+  Streams streams_{*this};
+  TextStream input_;
+  TextStream output_;
+  LineEditor editor_;
+  DecodedKeys keysWaiting_;
+  int nextKeyWaiting_ = 0;
+  // True while the screen holds changes that the terminal does not show yet.
+  bool screenChanged_ = true;
+};
+
+// The console the program uses. OpenConsole makes it on the controlling terminal, before the first
+// statement: without a controlling terminal the run ends there, with a sentence on standard error
+// and runtime error 152. A test hands over one of its own with UseConsole.
+void OpenConsole(SourceUnits units);
+void UseConsole(Console& console);
 
 TextStream& ConsoleInput();
 TextStream& ConsoleOutput();
-
 void ClearScreen();
 // Ignored when the cell lies outside the screen.
 void MoveCursor(uint8_t column, uint8_t row);
 
-// Puts the console output waiting in its buffer on the screen and draws the screen.
-void DrawConsoleOutput();
-// Types one line into the console input's buffer, which then holds it as pending input.
-void ReadConsoleLine(TextStream& input);
-// The end of a statement: its output is drawn and Ctrl-Break is acted on, a Ctrl-C typed ahead
-// included.
-void EndStatement();
-// After a file operation's system call failed: true when a signal interrupted it, and the call is
-// to be made again. A Ctrl-Break (SIGINT) noticed then ends the run with status 255 and no message.
-bool RetryInterruptedFileCall();
+// Ends every statement. It also draws the statement's output on the screen and acts on a
+// Ctrl-Break, one typed ahead included (the run then ends with status 255 and "^C" shown); then,
+// when an error is pending, the run ends with the runtime-error message for `where` and the code
+// as its status (a Ctrl-Break noticed during a file operation: status 255, no message).
+void StopOnIoError(SourceLocation where = SourceLocation::current());
 
+// The end of a complete run: what waits is drawn, the terminal restored, and the status is 0.
 [[noreturn]] void EndRun();
-[[noreturn]] void EndRunWithError(const RuntimeErrorMessage& message);
-
-// The screen model, for tests of the program's logic that run without a terminal.
-const Screen& ConsoleScreen();
 
 }  // namespace textio

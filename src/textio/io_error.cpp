@@ -3,20 +3,11 @@
 #include <cerrno>
 #include <cstdio>
 
-#include "textio/console.h"
-
 namespace textio {
 namespace {
 
+// Program-wide, as the rule is: disk files and the console streams share it.
 uint16_t pendingIoError = 0;
-
-// The program's source units, numbered for the runtime-error location.
-constexpr std::string_view kSourceUnits[] = {
-    "main_sequence.cpp",     // 0001
-    "draw_files.cpp",        // 0002
-    "draw_statistics.cpp",   // 0003
-    "frequency_report.cpp",  // 0004
-};
 
 }  // namespace
 
@@ -46,7 +37,9 @@ uint16_t IoErrorFromErrno(int error, FileOperation operation) {
     case ETXTBSY:
       return kAccessDenied;
     case ENOSPC:
+#ifdef EDQUOT  // not every C library has it
     case EDQUOT:
+#endif
     case EFBIG:
       return kDiskFull;
     case EROFS:
@@ -61,11 +54,12 @@ uint16_t IoErrorFromErrno(int error, FileOperation operation) {
   }
 }
 
-uint16_t SourceUnitNumber(std::string_view fileName) {
-  const size_t slash = fileName.find_last_of('/');
+uint16_t SourceUnitNumber(std::string_view fileName, SourceUnits units) {
+  // Compilers on Windows name the file with backslashes.
+  const size_t slash = fileName.find_last_of("/\\");
   if (slash != std::string_view::npos) fileName.remove_prefix(slash + 1);
-  for (size_t i = 0; i < std::size(kSourceUnits); ++i) {
-    if (kSourceUnits[i] == fileName) return static_cast<uint16_t>(i + 1);
+  for (size_t i = 0; i < units.size(); ++i) {
+    if (units[i] == fileName) return static_cast<uint16_t>(i + 1);
   }
   return 0;
 }
@@ -79,14 +73,9 @@ RuntimeErrorMessage FormatRuntimeError(uint16_t code, uint16_t unit, uint16_t li
   return message;
 }
 
-RuntimeErrorMessage FormatRuntimeError(uint16_t code, SourceLocation where) {
-  return FormatRuntimeError(code, SourceUnitNumber(where.file_name()),
+RuntimeErrorMessage FormatRuntimeError(uint16_t code, SourceLocation where, SourceUnits units) {
+  return FormatRuntimeError(code, SourceUnitNumber(where.file_name(), units),
                             static_cast<uint16_t>(where.line()));
-}
-
-void StopOnIoError(SourceLocation where) {
-  EndStatement();
-  if (pendingIoError != 0) EndRunWithError(FormatRuntimeError(pendingIoError, where));
 }
 
 }  // namespace textio

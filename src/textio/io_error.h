@@ -1,8 +1,11 @@
-// The single failure rule: the first failed operation records its code, every later operation does
-// nothing, and the check that ends each statement stops the run with the runtime-error message.
+// The single failure rule's record and message: the first failed operation records its code, every
+// later operation does nothing, and the check that ends each statement (StopOnIoError, in the
+// console) stops the run with the message formatted here. A leaf: it knows no stream, console or
+// program unit.
 #pragma once
 
 #include <cstdint>
+#include <span>
 #include <string_view>
 
 #include "textio/source_location.h"
@@ -23,14 +26,22 @@ constexpr uint16_t kDeviceNotReady = 152;
 constexpr uint16_t kWriteFault = 160;
 constexpr uint16_t kReadFault = 161;
 constexpr uint16_t kGeneralFailure = 162;
+// Not a failure of the system: a Ctrl-Break noticed while a file operation waited. The run ends
+// with this status and no message.
+constexpr uint16_t kBreakDuringFileOperation = 255;
 
 uint16_t PendingIoError();
 // Keeps the first code: later failures are consequences of it.
 void SetIoError(uint16_t code);
 
 enum class FileOperation { kOpen, kRead, kWrite, kClose };
-// The runtime-error code for a failed system call's errno.
+// The runtime-error code for the errno of a failed POSIX call.
 uint16_t IoErrorFromErrno(int error, FileOperation operation);
+
+// The program's source files, numbered from 1 in the order given, for the location of the message.
+using SourceUnits = std::span<const std::string_view>;
+// The number of the unit named by the last part of `fileName`; 0 for any other file.
+uint16_t SourceUnitNumber(std::string_view fileName, SourceUnits units);
 
 // "Runtime error NNN at SSSS:OOOO." and CR LF: SSSS is the number of the source unit of the failing
 // statement (0 for the start-up), OOOO its line; both four upper-case hexadecimal digits.
@@ -39,12 +50,7 @@ struct RuntimeErrorMessage {
   char text[40];
   size_t length;
 };
-RuntimeErrorMessage FormatRuntimeError(uint16_t code, SourceLocation where);
+RuntimeErrorMessage FormatRuntimeError(uint16_t code, SourceLocation where, SourceUnits units);
 RuntimeErrorMessage FormatRuntimeError(uint16_t code, uint16_t unit, uint16_t line);
-uint16_t SourceUnitNumber(std::string_view fileName);
-
-// Ends every statement: draws the console output, acts on Ctrl-Break, and ends the run when an
-// error is pending.
-void StopOnIoError(SourceLocation where = SourceLocation::current());
 
 }  // namespace textio

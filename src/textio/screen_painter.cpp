@@ -109,10 +109,10 @@ void ScreenPainter::FitScrollRegion(const Screen& screen, Output& out) {
     char region[24];
     ControlSequence(region, 1, screen.Rows(), 'r');
     out.Append(region);
-    scrollRegionSet_ = true;
+    scrollRegionSet_ = 1;
   } else if (scrollRegionSet_) {
     out.Append("\x1b[r");
-    scrollRegionSet_ = false;
+    scrollRegionSet_ = 0;
   }
 }
 

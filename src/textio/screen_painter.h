@@ -5,6 +5,7 @@
 #pragma once
 
 #include <array>
+#include <csignal>
 #include <cstddef>
 #include <cstdint>
 
@@ -32,7 +33,11 @@ class ByteSink {
 
 class ScreenPainter {
  public:
-  explicit ScreenPainter(const GlyphTable& glyphs) : glyphs_(glyphs) {}
+  explicit ScreenPainter(const GlyphTable& glyphs) : ScreenPainter(glyphs, ownScrollRegionFlag_) {}
+  // Keeps whether the terminal holds a scroll region in `scrollRegionSet`: the terminal's own flag,
+  // which a signal handler reads to reset the region before the process ends.
+  ScreenPainter(const GlyphTable& glyphs, volatile std::sig_atomic_t& scrollRegionSet)
+      : glyphs_(glyphs), scrollRegionSet_(scrollRegionSet) {}
 
   // Sends what changed in `screen` since the last paint, and forgets the screen's events.
   void Paint(Screen& screen, ByteSink& sink);
@@ -45,7 +50,7 @@ class ScreenPainter {
   void SetWindow(int columns, int rows);
   // Whether the terminal holds a scroll region set by the painter, to be reset before the program
   // leaves.
-  bool HoldsScrollRegion() const { return scrollRegionSet_; }
+  bool HoldsScrollRegion() const { return scrollRegionSet_ != 0; }
 
  private:
   class Output;
@@ -81,7 +86,8 @@ class ScreenPainter {
   // The window's size; 0 until it is set: the screen's own size.
   int windowColumns_ = 0;
   int windowRows_ = 0;
-  bool scrollRegionSet_ = false;
+  volatile std::sig_atomic_t ownScrollRegionFlag_ = 0;  // for a painter on its own
+  volatile std::sig_atomic_t& scrollRegionSet_;
   bool shadowValid_ = false;
   TerminalCursor cursor_;
   uint8_t shadow_[kMaxScreenSide][kMaxScreenSide];  // [row - 1][column - 1]

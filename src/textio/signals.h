@@ -1,6 +1,8 @@
 // The signals a terminal program meets. The handlers only do what is async-signal-safe: set a flag
 // and wake a read of the terminal, or put the terminal back before the process stops or ends. The
 // console acts on the flags in normal code.
+//
+// A platform provides all five functions; signals.cpp provides them on POSIX.
 #pragma once
 
 namespace textio {

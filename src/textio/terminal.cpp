@@ -1,3 +1,4 @@
+// The controlling terminal on POSIX: /dev/tty, termios, poll and the window-size ioctl.
 #include "textio/terminal.h"
 
 #include <fcntl.h>
@@ -8,8 +9,9 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <csignal>
 #include <cstring>
+
+#include "textio/io_error.h"
 
 namespace textio {
 namespace {
@@ -17,144 +19,180 @@ namespace {
 // Saves the cursor, resets the scroll region (which homes the cursor) and puts the cursor back.
 constexpr char kResetScrollRegion[] = "\0337\033[r\0338";  // ESC 7, CSI r, ESC 8
 
-// Writes and settings go through `ttyFd`; keys are read through a descriptor of their own, whose
-// non-blocking flag the signal handlers set to wake a read (see WakeTerminalRead).
-int ttyFd = -1;
-int keyboardFd = -1;
+// What the signal handlers read besides the terminal's descriptors: the settings to put back, and
+// whether raw mode and a scroll region are in place.
 struct termios savedSettings;
-struct termios rawSettings;
 volatile sig_atomic_t rawModeActive = 0;
 volatile sig_atomic_t scrollRegionSet = 0;
-// Bytes read from the terminal and not yet taken: room for a good deal of typing ahead.
-unsigned char typed[4096];
-size_t typedStart = 0;
-size_t typedEnd = 0;
 
-void MakeKeyboardBlocking(bool blocking) {
-  const int flags = fcntl(keyboardFd, F_GETFL);
-  if (flags >= 0) fcntl(keyboardFd, F_SETFL, blocking ? flags & ~O_NONBLOCK : flags | O_NONBLOCK);
-}
-
-}  // namespace
-
-void OpenMissingStandardDescriptors() {
-  for (int fd = STDIN_FILENO; fd <= STDERR_FILENO; ++fd) {
-    // The lowest free descriptor is the closed one.
-    if (fcntl(fd, F_GETFD) < 0 && errno == EBADF) open("/dev/null", O_RDWR);
-  }
-}
-
-bool OpenTerminal() {
-  ttyFd = open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
-  if (ttyFd < 0) return false;
-  keyboardFd = open("/dev/tty", O_RDONLY | O_NOCTTY | O_CLOEXEC);
-  return keyboardFd >= 0;
-}
-
-bool EnterRawMode() {
-  if (tcgetattr(ttyFd, &savedSettings) != 0) return false;
-  rawSettings = savedSettings;
-  rawSettings.c_iflag &=
-      ~tcflag_t{BRKINT | ICRNL | INLCR | IGNCR | ISTRIP | IXON | IXOFF | INPCK | PARMRK};
-  rawSettings.c_oflag &= ~tcflag_t{OPOST};
-  rawSettings.c_lflag &= ~tcflag_t{ECHO | ECHOE | ECHOK | ECHONL | ICANON | ISIG | IEXTEN};
-  rawSettings.c_cflag &= ~tcflag_t{CSIZE | PARENB};
-  rawSettings.c_cflag |= CS8;
-  rawSettings.c_cc[VMIN] = 1;
-  rawSettings.c_cc[VTIME] = 0;
-  // TCSANOW keeps what was typed before the first prompt.
-  if (tcsetattr(ttyFd, TCSANOW, &rawSettings) != 0) return false;
-  rawModeActive = 1;
-  return true;
-}
-
-void ResumeRawMode() {
-  if (tcsetattr(ttyFd, TCSANOW, &rawSettings) == 0) rawModeActive = 1;
-}
-
-void RestoreTerminal() {
-  if (scrollRegionSet) {
-    WriteTerminal(kResetScrollRegion, sizeof kResetScrollRegion - 1);
-    scrollRegionSet = 0;
-  }
-  if (!rawModeActive) return;
-  tcsetattr(ttyFd, TCSANOW, &savedSettings);
-  rawModeActive = 0;
-}
-
-void NoteScrollRegion(bool set) {
-  scrollRegionSet = set;
-}
-
-TerminalSize ReadTerminalSize() {
-  struct winsize size {};
-  if (ioctl(ttyFd, TIOCGWINSZ, &size) != 0 || size.ws_col == 0 || size.ws_row == 0) return {80, 25};
-  return {std::min<int>(size.ws_col, 255), std::min<int>(size.ws_row, 255)};
-}
-
-int ReadTerminalByte(int timeoutMs) {
-  if (typedStart < typedEnd) return typed[typedStart++];
-  // Without a time limit the read itself waits, so that the process sleeps in read().
-  if (timeoutMs >= 0) {
-    struct pollfd ready = {keyboardFd, POLLIN, 0};
-    const int events = poll(&ready, 1, timeoutMs);
-    if (events < 0) return errno == EINTR ? kInterrupted : kReadFailed;
-    if (events == 0) return kTimedOut;
-  }
-  typedStart = typedEnd = 0;
-  const ssize_t got = read(keyboardFd, typed, sizeof typed);
-  if (got > 0) {
-    typedStart = 1;
-    typedEnd = static_cast<size_t>(got);
-    return typed[0];
-  }
-  if (got < 0 && (errno == EINTR || errno == EAGAIN)) {
-    // Blocking again before the caller looks at the signals' flags: a signal that comes after
-    // this makes the next read return at once.
-    MakeKeyboardBlocking(true);
-    return kInterrupted;
-  }
-  if (got == 0) errno = EIO;  // hung up
-  return kReadFailed;
-}
-
-// A handler that only set a flag could miss a read that starts just after the flag was looked
-// at; a non-blocking descriptor makes that read return at once instead of sleeping.
-void WakeTerminalRead() {
-  MakeKeyboardBlocking(false);
-}
-
-void TakeWaitingInput() {
-  if (typedStart > 0) {
-    std::memmove(typed, typed + typedStart, typedEnd - typedStart);
-    typedEnd -= typedStart;
-    typedStart = 0;
-  }
-  if (typedEnd == sizeof typed) return;
-  struct pollfd ready = {keyboardFd, POLLIN, 0};
-  if (poll(&ready, 1, 0) <= 0 || (ready.revents & POLLIN) == 0) return;
-  const ssize_t got = read(keyboardFd, typed + typedEnd, sizeof typed - typedEnd);
-  if (got > 0) typedEnd += static_cast<size_t>(got);
-}
-
-bool WaitingInputHolds(uint8_t byte) {
-  return std::find(typed + typedStart, typed + typedEnd, byte) != typed + typedEnd;
-}
-
-void DiscardTerminalInput() {
-  tcflush(ttyFd, TCIFLUSH);
-  typedStart = typedEnd = 0;
-}
-
-bool WriteTerminal(const char* bytes, size_t length) {
+// False with errno set when the terminal refused the bytes. Async-signal-safe.
+bool WriteAll(int fd, const char* bytes, size_t length) {
   while (length > 0) {
-    const ssize_t done = write(ttyFd, bytes, length);
+    const ssize_t done = write(fd, bytes, length);
     if (done < 0 && errno == EINTR) continue;
     if (done <= 0) return false;
     bytes += done;
     length -= static_cast<size_t>(done);
   }
   return true;
+}
+
+class ControllingTerminal final : public Terminal {
+ public:
+  bool Open() {
+    ttyFd_ = open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
+    if (ttyFd_ < 0) return false;
+    keyboardFd_ = open("/dev/tty", O_RDONLY | O_NOCTTY | O_CLOEXEC);
+    return keyboardFd_ >= 0;
+  }
+
+  bool EnterRawMode() {
+    if (tcgetattr(ttyFd_, &savedSettings) != 0) return false;
+    rawSettings_ = savedSettings;
+    rawSettings_.c_iflag &=
+        ~tcflag_t{BRKINT | ICRNL | INLCR | IGNCR | ISTRIP | IXON | IXOFF | INPCK | PARMRK};
+    rawSettings_.c_oflag &= ~tcflag_t{OPOST};
+    rawSettings_.c_lflag &= ~tcflag_t{ECHO | ECHOE | ECHOK | ECHONL | ICANON | ISIG | IEXTEN};
+    rawSettings_.c_cflag &= ~tcflag_t{CSIZE | PARENB};
+    rawSettings_.c_cflag |= CS8;
+    rawSettings_.c_cc[VMIN] = 1;
+    rawSettings_.c_cc[VTIME] = 0;
+    // TCSANOW keeps what was typed before the first prompt.
+    if (tcsetattr(ttyFd_, TCSANOW, &rawSettings_) != 0) return false;
+    rawModeActive = 1;
+    return true;
+  }
+
+  void RestoreSettings() {
+    if (scrollRegionSet) {
+      WriteAll(ttyFd_, kResetScrollRegion, sizeof kResetScrollRegion - 1);
+      scrollRegionSet = 0;
+    }
+    if (!rawModeActive) return;
+    tcsetattr(ttyFd_, TCSANOW, &savedSettings);
+    rawModeActive = 0;
+  }
+
+  // A handler that only set a flag could miss a read that starts just after the flag was looked
+  // at; a non-blocking descriptor makes that read return at once instead of sleeping.
+  void WakeRead() { MakeKeyboardBlocking(false); }
+
+  void Write(const char* bytes, size_t length) override {
+    if (!WriteAll(ttyFd_, bytes, length))
+      SetIoError(IoErrorFromErrno(errno, FileOperation::kWrite));
+  }
+
+  int ReadByte(int timeoutMs) override {
+    if (typedStart_ < typedEnd_) return typed_[typedStart_++];
+    // Without a time limit the read itself waits, so that the process sleeps in read().
+    if (timeoutMs >= 0) {
+      struct pollfd ready = {keyboardFd_, POLLIN, 0};
+      const int events = poll(&ready, 1, timeoutMs);
+      if (events < 0 && errno == EINTR) return kInterrupted;
+      if (events < 0) return Failed();
+      if (events == 0) return kTimedOut;
+    }
+    typedStart_ = typedEnd_ = 0;
+    const ssize_t got = read(keyboardFd_, typed_, sizeof typed_);
+    if (got > 0) {
+      typedStart_ = 1;
+      typedEnd_ = static_cast<size_t>(got);
+      return typed_[0];
+    }
+    if (got < 0 && (errno == EINTR || errno == EAGAIN)) {
+      // Blocking again before the caller looks at the signals' flags: a signal that comes after
+      // this makes the next read return at once.
+      MakeKeyboardBlocking(true);
+      return kInterrupted;
+    }
+    if (got == 0) errno = EIO;  // hung up
+    return Failed();
+  }
+
+  bool TypedAheadHolds(uint8_t byte) override {
+    TakeWaitingInput();
+    return std::find(typed_ + typedStart_, typed_ + typedEnd_, byte) != typed_ + typedEnd_;
+  }
+
+  void DiscardTypedAhead() override {
+    tcflush(ttyFd_, TCIFLUSH);
+    typedStart_ = typedEnd_ = 0;
+  }
+
+  TerminalSize WindowSize() override {
+    struct winsize size {};
+    if (ioctl(ttyFd_, TIOCGWINSZ, &size) != 0 || size.ws_col == 0 || size.ws_row == 0) {
+      return {80, 25};
+    }
+    return {std::min<int>(size.ws_col, 255), std::min<int>(size.ws_row, 255)};
+  }
+
+  void ResumeRawMode() override {
+    if (tcsetattr(ttyFd_, TCSANOW, &rawSettings_) == 0) rawModeActive = 1;
+  }
+
+  void Restore() override { RestoreSettings(); }
+
+  volatile sig_atomic_t& ScrollRegionFlag() override { return scrollRegionSet; }
+
+ private:
+  int Failed() {
+    SetIoError(IoErrorFromErrno(errno, FileOperation::kRead));
+    return kReadFailed;
+  }
+
+  void MakeKeyboardBlocking(bool blocking) {
+    const int flags = fcntl(keyboardFd_, F_GETFL);
+    if (flags >= 0) {
+      fcntl(keyboardFd_, F_SETFL, blocking ? flags & ~O_NONBLOCK : flags | O_NONBLOCK);
+    }
+  }
+
+  // Takes the bytes that have arrived into the queue of typed bytes, without waiting.
+  void TakeWaitingInput() {
+    if (typedStart_ > 0) {
+      std::memmove(typed_, typed_ + typedStart_, typedEnd_ - typedStart_);
+      typedEnd_ -= typedStart_;
+      typedStart_ = 0;
+    }
+    if (typedEnd_ == sizeof typed_) return;
+    struct pollfd ready = {keyboardFd_, POLLIN, 0};
+    if (poll(&ready, 1, 0) <= 0 || (ready.revents & POLLIN) == 0) return;
+    const ssize_t got = read(keyboardFd_, typed_ + typedEnd_, sizeof typed_ - typedEnd_);
+    if (got > 0) typedEnd_ += static_cast<size_t>(got);
+  }
+
+  // Writes and settings go through `ttyFd_`; keys are read through a descriptor of their own,
+  // whose non-blocking flag the signal handlers set to wake a read (see WakeRead).
+  int ttyFd_ = -1;
+  int keyboardFd_ = -1;
+  struct termios rawSettings_ {};
+  // Bytes read from the terminal and not yet taken: room for a good deal of typing ahead.
+  unsigned char typed_[4096];
+  size_t typedStart_ = 0;
+  size_t typedEnd_ = 0;
+};
+
+ControllingTerminal controllingTerminal;
+
+}  // namespace
+
+Terminal* OpenControllingTerminal(uint16_t& failure) {
+  if (controllingTerminal.Open()) return &controllingTerminal;
+  failure = errno == EMFILE || errno == ENFILE ? kTooManyOpenFiles : kDeviceNotReady;
+  return nullptr;
+}
+
+bool EnterRawMode() {
+  return controllingTerminal.EnterRawMode();
+}
+
+void RestoreTerminal() {
+  controllingTerminal.RestoreSettings();
+}
+
+void WakeTerminalRead() {
+  controllingTerminal.WakeRead();
 }
 
 }  // namespace textio

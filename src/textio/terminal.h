@@ -1,9 +1,16 @@
-// The controlling terminal: opening it, raw mode and its exact restoration, its size, and reading
-// and writing bytes. The thin layer between the console and the system.
+// The terminal that the console draws on and reads keys from: a byte sink for the painter, a
+// source of typed bytes, its window's size and its modes.
+//
+// A platform provides the controlling terminal: OpenControllingTerminal, EnterRawMode,
+// RestoreTerminal and WakeTerminalRead below, and an implementation of Terminal; terminal.cpp
+// provides them on POSIX. The unit tests implement Terminal over a script of keys.
 #pragma once
 
+#include <csignal>
 #include <cstddef>
 #include <cstdint>
+
+#include "textio/screen_painter.h"
 
 namespace textio {
 
@@ -12,43 +19,50 @@ struct TerminalSize {
   int rows;
 };
 
-// Opens /dev/null on each of the descriptors 0 to 2 that is closed, so that no file the program
-// opens later takes the place of standard input, output or error.
-void OpenMissingStandardDescriptors();
-// Opens /dev/tty; false with errno set when it cannot (ENXIO: the process has no controlling
-// terminal).
-bool OpenTerminal();
-// Saves the settings and switches to raw mode: no echo, no line editing, no signal keys, no flow
-// control, no translation of CR and NL, no output processing.
-bool EnterRawMode();
-// Raw mode again after RestoreTerminal (the process was stopped and continued); the settings saved
-// by EnterRawMode stay the ones to restore.
-void ResumeRawMode();
-// Puts back the settings saved by EnterRawMode, and the full-screen scroll region if one was set.
-// Async-signal-safe.
-void RestoreTerminal();
-// Whether the terminal holds a scroll region that RestoreTerminal must reset.
-void NoteScrollRegion(bool set);
-// The window's size, clamped to 1..255 each way, or 80 by 25 when it cannot be read.
-TerminalSize ReadTerminalSize();
+class Terminal : public ByteSink {
+ public:
+  static constexpr int kTimedOut = -1;
+  static constexpr int kReadFailed = -2;
+  static constexpr int kInterrupted = -3;
 
-constexpr int kTimedOut = -1;
-constexpr int kReadFailed = -2;
-constexpr int kInterrupted = -3;
-// The next byte typed: waits `timeoutMs` milliseconds at most (-1: for ever). Returns the byte,
-// kTimedOut, kReadFailed (the terminal went away) with errno set, or kInterrupted when a signal
-// woke the wait (the caller looks at what the signal asked for, then reads again).
-int ReadTerminalByte(int timeoutMs);
+  // The bytes go to the screen. A failure is recorded as the pending error.
+  void Write(const char* bytes, size_t length) override = 0;
+  // The next byte typed: waits `timeoutMs` milliseconds at most (-1: for ever). Returns the byte,
+  // kTimedOut, kReadFailed (the terminal went away; recorded as the pending error), or kInterrupted
+  // when a signal woke the wait (the caller looks at what the signal asked for, then reads again).
+  virtual int ReadByte(int timeoutMs) = 0;
+  // Whether the bytes typed and not yet read, those that have arrived by now included, hold `byte`.
+  // Does not wait.
+  virtual bool TypedAheadHolds(uint8_t byte) = 0;
+  // Throws away what has been typed and not read.
+  virtual void DiscardTypedAhead() = 0;
+  // The window's size, clamped to 1..255 each way, or 80 by 25 when it cannot be read.
+  virtual TerminalSize WindowSize() = 0;
+  // Raw mode again after RestoreTerminal (the process was stopped and continued); the settings
+  // saved by EnterRawMode stay the ones to restore.
+  virtual void ResumeRawMode() = 0;
+  // RestoreTerminal, before the process ends.
+  virtual void Restore() = 0;
+  // Where the painter keeps whether the terminal holds a scroll region, which RestoreTerminal
+  // resets: a signal handler reads it.
+  virtual volatile std::sig_atomic_t& ScrollRegionFlag() = 0;
+
+ protected:
+  ~Terminal() = default;
+};
+
+// The controlling terminal, opened for keyboard and screen. Null when it cannot be opened, with
+// `failure` kTooManyOpenFiles when the process has too many files open, else kDeviceNotReady (the
+// process has no controlling terminal).
+Terminal* OpenControllingTerminal(uint16_t& failure);
+// Saves the controlling terminal's settings and switches it to raw mode: no echo, no line
+// editing, no signal keys, no flow control, no translation of CR and NL, no output processing.
+bool EnterRawMode();
+// Puts back the settings saved by EnterRawMode, and resets the scroll region if one is set.
+// Async-signal-safe: called by the signal handlers.
+void RestoreTerminal();
 // Makes a read of the terminal return kInterrupted, whether it is waiting already or about to.
 // Async-signal-safe: called by the signal handlers.
 void WakeTerminalRead();
-// Takes the bytes that have arrived into the queue of typed bytes, without waiting.
-void TakeWaitingInput();
-// Whether the bytes typed and not yet read hold `byte`.
-bool WaitingInputHolds(uint8_t byte);
-// Throws away what has been typed and not read.
-void DiscardTerminalInput();
-// False with errno set when the terminal refused the bytes. Async-signal-safe.
-bool WriteTerminal(const char* bytes, size_t length);
 
 }  // namespace textio

@@ -1,13 +1,7 @@
 #include "textio/text_stream.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <cstring>
 
-#include "textio/console.h"
 #include "textio/decimal.h"
 #include "textio/io_error.h"
 #include "textio/number_token.h"
@@ -34,46 +28,33 @@ bool ReadyForWriting(TextStream& stream) {
   return ReadyFor(stream, StreamMode::kWriting, kNotOpenForOutput);
 }
 
-void FillFromFile(TextStream& stream) {
-  ssize_t got;
-  do {
-    got = read(stream.handle, stream.buffer, kStreamBufferSize);
-  } while (got < 0 && RetryInterruptedFileCall());
-  if (got < 0) {
-    SetIoError(IoErrorFromErrno(errno, FileOperation::kRead));
-    got = 0;
+// A disk file, through the system's file calls.
+class DiskFile final : public StreamDevice {
+ public:
+  void Refill(TextStream& stream) override {
+    if (stream.atEnd) return;
+    size_t got;
+    const uint16_t failure = ReadDiskFile(stream.handle, stream.buffer, kStreamBufferSize, got);
+    if (failure != 0) SetIoError(failure);
+    stream.position = 0;
+    stream.end = got;
+    stream.atEnd = got == 0;
   }
-  stream.position = 0;
-  stream.end = static_cast<size_t>(got);
-  stream.atEnd = got == 0;
-}
 
-void WriteOutToFile(TextStream& stream) {
-  size_t written = 0;
-  while (written < stream.position) {
-    const ssize_t done = write(stream.handle, stream.buffer + written, stream.position - written);
-    if (done < 0 && RetryInterruptedFileCall()) continue;
-    if (done < 0) {
-      SetIoError(IoErrorFromErrno(errno, FileOperation::kWrite));
-      break;
-    }
-    if (done == 0) {
-      SetIoError(kDiskFull);
-      break;
-    }
-    written += static_cast<size_t>(done);
+  void Flush(TextStream& stream) override {
+    const uint16_t failure = WriteDiskFile(stream.handle, stream.buffer, stream.position);
+    if (failure != 0) SetIoError(failure);
+    stream.position = 0;
   }
-  stream.position = 0;
-}
 
-// Writes out a full buffer: to the disk, or onto the screen.
-void WriteOut(TextStream& stream) {
-  if (stream.kind == StreamKind::kDiskFile) {
-    WriteOutToFile(stream);
-  } else {
-    DrawConsoleOutput();
+  void Close(TextStream& stream) override {
+    const uint16_t failure = CloseDiskFile(stream.handle);
+    if (failure != 0) SetIoError(failure);
+    stream.handle = -1;
   }
-}
+};
+
+DiskFile diskFile;
 
 // The byte source that number tokens and line skips read from.
 class StreamSource {
@@ -89,11 +70,7 @@ class StreamSource {
  private:
   bool Refill() {
     if (PendingIoError() != 0) return false;
-    if (stream_.kind == StreamKind::kConsoleInput) {
-      ReadConsoleLine(stream_);
-    } else if (!stream_.atEnd) {
-      FillFromFile(stream_);
-    }
+    stream_.device->Refill(stream_);
     return stream_.position < stream_.end;
   }
 
@@ -104,7 +81,7 @@ void Append(TextStream& stream, const char* bytes, size_t length) {
   if (!ReadyForWriting(stream)) return;
   for (size_t i = 0; i < length; ++i) {
     stream.buffer[stream.position++] = static_cast<uint8_t>(bytes[i]);
-    if (stream.position == kStreamBufferSize) WriteOut(stream);
+    if (stream.position == kStreamBufferSize) stream.device->Flush(stream);
     if (PendingIoError() != 0) return;
   }
 }
@@ -114,22 +91,13 @@ void Open(TextStream& stream, std::string_view name, StreamMode mode) {
   const size_t length = name.size() < kLongestFileName ? name.size() : kLongestFileName;
   std::memcpy(stream.name, name.data(), length);
   stream.name[length] = '\0';
-  const int flags = mode == StreamMode::kReading ? O_RDONLY : O_WRONLY | O_CREAT | O_TRUNC;
-  int handle;
-  do {
-    handle = open(stream.name, flags | O_CLOEXEC | O_NOCTTY, 0666);
-  } while (handle < 0 && RetryInterruptedFileCall());
-  if (handle < 0) {
-    SetIoError(IoErrorFromErrno(errno, FileOperation::kOpen));
+  FileHandle handle;
+  const uint16_t failure = OpenDiskFile(stream.name, mode == StreamMode::kWriting, handle);
+  if (failure != 0) {
+    SetIoError(failure);
     return;
   }
-  struct stat status;
-  if (fstat(handle, &status) == 0 && S_ISDIR(status.st_mode)) {
-    close(handle);
-    SetIoError(kAccessDenied);  // a directory where a file is expected
-    return;
-  }
-  stream.kind = StreamKind::kDiskFile;
+  stream.device = &diskFile;
   stream.mode = mode;
   stream.handle = handle;
   stream.position = 0;
@@ -190,12 +158,9 @@ void CloseStream(TextStream& stream) {
     SetIoError(kNotOpen);
     return;
   }
-  if (stream.mode == StreamMode::kWriting) WriteOutToFile(stream);
-  if (close(stream.handle) != 0 && PendingIoError() == 0) {
-    SetIoError(IoErrorFromErrno(errno, FileOperation::kClose));
-  }
+  if (stream.mode == StreamMode::kWriting) stream.device->Flush(stream);
+  stream.device->Close(stream);
   stream.mode = StreamMode::kClosed;
-  stream.handle = -1;
 }
 
 }  // namespace textio

@@ -1,28 +1,47 @@
 // Text streams: the console input, the console output and disk files, used through one set of
-// operations. Every operation does nothing while an error is pending; reads then yield 0.
+// operations. Every operation does nothing while an error is pending; reads then yield 0. Pure: a
+// stream's bytes come from and go to its device (a disk file here, through file_device.h; the
+// console's streams have the console as theirs).
 #pragma once
 
 #include <cstdint>
 #include <string_view>
 
+#include "textio/file_device.h"
 #include "textio/line_editor.h"
 
 namespace textio {
 
-enum class StreamKind : uint8_t { kConsoleInput, kConsoleOutput, kDiskFile };
 enum class StreamMode : uint8_t { kClosed, kReading, kWriting };
 
 constexpr size_t kLongestFileName = 79;
 
+class StreamDevice;
+
 struct TextStream {
-  StreamKind kind = StreamKind::kDiskFile;
+  StreamDevice* device = nullptr;  // set when the stream is opened
   StreamMode mode = StreamMode::kClosed;
   uint8_t buffer[kStreamBufferSize] = {};
   size_t position = 0;  // next byte to read, or bytes waiting to be written
   size_t end = 0;       // bytes held, when reading
   bool atEnd = false;   // a file's data ran out
   char name[kLongestFileName + 1] = {};
-  int handle = -1;
+  FileHandle handle = -1;
+};
+
+// Where a stream's bytes come from and go. Failures are recorded as the pending error.
+class StreamDevice {
+ public:
+  // A read found the buffer empty: fills it anew (position 0, end the bytes held), or leaves it
+  // empty at the end of the data.
+  virtual void Refill(TextStream& stream) = 0;
+  // The buffer of a stream open for writing is full, or the stream is being closed: takes the
+  // bytes waiting in it and empties it.
+  virtual void Flush(TextStream& stream) = 0;
+  virtual void Close(TextStream& stream) = 0;
+
+ protected:
+  ~StreamDevice() = default;
 };
 
 void PutText(TextStream& stream, std::string_view text);

@@ -1,5 +1,6 @@
 #include "draws/command_line.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 
 #include "unit_support.h"

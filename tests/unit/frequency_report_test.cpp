@@ -2,12 +2,10 @@
 
 #include <gtest/gtest.h>
 
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "draw_tables.h"
-#include "textio/console.h"
 #include "unit_support.h"
 
 namespace draws {
@@ -105,22 +103,11 @@ std::vector<std::string> ScreenAfter(const std::function<void()>& show) {
   ScratchDir dir;
   const unit::ConsoleRun run = RunOnConsole(dir.path(), [&] {
     show();
-    const textio::Screen& screen = textio::ConsoleScreen();
-    std::string rows;
-    for (int row = 1; row <= screen.Rows(); ++row) {
-      std::string text;
-      for (int column = 1; column <= screen.Columns(); ++column) text += screen.Cell(column, row);
-      rows += Trimmed(text) + '\n';
-    }
-    return rows;
+    return std::string();
   });
   EXPECT_EQ(run.status, 0) << run.output;
-  std::vector<std::string> rows;
-  std::istringstream lines(run.output);
-  for (std::string line; std::getline(lines, line);) rows.push_back(line);
-  EXPECT_EQ(rows.size(), 25u);
-  rows.resize(25);
-  return rows;
+  EXPECT_EQ(run.rows.size(), 25u);
+  return run.rows;
 }
 
 TEST(ShowFrequencyGridTest, PutsCountKAtItsCellOfTheGrid) {

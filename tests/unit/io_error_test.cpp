@@ -10,6 +10,10 @@
 namespace textio {
 namespace {
 
+constexpr std::string_view kUnits[] = {"main_sequence.cpp", "draw_files.cpp", "draw_statistics.cpp",
+                                       "frequency_report.cpp"};
+constexpr std::string_view kUnitsWithThisFile[] = {"main_sequence.cpp", "io_error_test.cpp"};
+
 std::string Text(const RuntimeErrorMessage& message) {
   return {message.text, message.length};
 }
@@ -39,7 +43,9 @@ TEST(FormatRuntimeErrorTest, TheLocationIsTheStatementsUnitAndLine) {
   const auto where = SourceLocation::current();
   char expected[40];
   std::snprintf(expected, sizeof expected, "Runtime error 101 at 0000:%04X.\r\n", where.line());
-  EXPECT_EQ(Text(FormatRuntimeError(101, where)), expected);  // this file is none of the units
+  EXPECT_EQ(Text(FormatRuntimeError(101, where, kUnits)), expected);
+  std::snprintf(expected, sizeof expected, "Runtime error 101 at 0002:%04X.\r\n", where.line());
+  EXPECT_EQ(Text(FormatRuntimeError(101, where, kUnitsWithThisFile)), expected);
 }
 
 // Taken as StopOnIoError takes it: as a default argument.
@@ -54,15 +60,17 @@ TEST(SourceLocationTest, ADefaultArgumentIsThePlaceOfTheCall) {
   EXPECT_STREQ(where.file_name(), __FILE__);
 }
 
-TEST(SourceUnitNumberTest, NumbersTheProgramsUnitsWhateverTheDirectory) {
-  EXPECT_EQ(SourceUnitNumber("main_sequence.cpp"), 1);
-  EXPECT_EQ(SourceUnitNumber("/home/u/lotto/src/draws/draw_files.cpp"), 2);
-  EXPECT_EQ(SourceUnitNumber("src/draws/draw_statistics.cpp"), 3);
-  EXPECT_EQ(SourceUnitNumber("../src/draws/frequency_report.cpp"), 4);
-  EXPECT_EQ(SourceUnitNumber("main.cpp"), 0);
-  EXPECT_EQ(SourceUnitNumber("old_draw_files.cpp"), 0);
-  EXPECT_EQ(SourceUnitNumber("draw_files.cpp.bak"), 0);
-  EXPECT_EQ(SourceUnitNumber(""), 0);
+TEST(SourceUnitNumberTest, NumbersTheUnitsWhateverTheDirectory) {
+  EXPECT_EQ(SourceUnitNumber("main_sequence.cpp", kUnits), 1);
+  EXPECT_EQ(SourceUnitNumber("/home/u/lotto/src/draws/draw_files.cpp", kUnits), 2);
+  EXPECT_EQ(SourceUnitNumber("src/draws/draw_statistics.cpp", kUnits), 3);
+  EXPECT_EQ(SourceUnitNumber("../src/draws/frequency_report.cpp", kUnits), 4);
+  EXPECT_EQ(SourceUnitNumber("C:\\lotto\\src\\draws\\draw_files.cpp", kUnits), 2);
+  EXPECT_EQ(SourceUnitNumber("main.cpp", kUnits), 0);
+  EXPECT_EQ(SourceUnitNumber("old_draw_files.cpp", kUnits), 0);
+  EXPECT_EQ(SourceUnitNumber("draw_files.cpp.bak", kUnits), 0);
+  EXPECT_EQ(SourceUnitNumber("", kUnits), 0);
+  EXPECT_EQ(SourceUnitNumber("draw_files.cpp", {}), 0);
 }
 
 struct ErrnoCase {

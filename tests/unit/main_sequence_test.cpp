@@ -1,6 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <initializer_list>
+#include <string>
+#include <utility>
+#include <vector>
+
 #include "draws/draws.h"
+#include "unit_support.h"
 
 namespace draws {
 namespace {
@@ -33,6 +39,92 @@ INSTANTIATE_TEST_SUITE_P(
                     // Stored modulo 256: 300 is 44, -1 is 255; the comparison is unsigned.
                     SortCase{"ValuesAbove127", {200, 44, 255, 0, 128}, {0, 44, 128, 200, 255}},
                     SortCase{"OnlyTheLastOutOfPlace", {2, 3, 4, 5, 1}, {1, 2, 3, 4, 5}}));
+
+using unit::RunOnConsole;
+using unit::ScratchDir;
+
+// Weeks 1 to 51 of "1 2 3 4 5", but week 7 of "10 20 30 40 50".
+std::string YearText() {
+  std::string text;
+  for (int week = 1; week <= 51; ++week) text += week == 7 ? "10 20 30 40 50\n" : "1 2 3 4 5\n";
+  return text;
+}
+
+unit::ConsoleRun RunWithKeys(const ScratchDir& dir, const std::string& keys) {
+  return RunOnConsole(
+      dir.path(),
+      [] {
+        RunState state{};
+        RunScreens(state);
+        return std::string("returned");
+      },
+      keys);
+}
+
+// Rows 1 to 25 from the given ones, the rest empty.
+std::vector<std::string> Rows(std::initializer_list<std::pair<int, std::string>> rows) {
+  std::vector<std::string> all(25);
+  for (const auto& [row, text] : rows) all[row - 1] = text;
+  return all;
+}
+
+const std::string kTypedAhead = "80 5 47\r12\r33\r7 9\r";
+
+TEST(RunScreensTest, TheFirstScreenAndTheYearFile) {
+  ScratchDir dir;
+  dir.Write("lottosz.dat", YearText());
+  // The script ends at the wait after the file is written: the terminal is gone there.
+  const unit::ConsoleRun run = RunWithKeys(dir, kTypedAhead);
+  EXPECT_EQ(run.status, textio::kReadFault) << run.output;
+  EXPECT_EQ(run.rows, Rows({{1, "         Adja meg az 52. h\x82t lott\xA2sz\xA0mait!"},
+                            {3, "         1. sz\xA0m = 80 5 47"},
+                            {5, "         2. sz\xA0m ="},
+                            {7, "         3. sz\xA0m ="},
+                            {9, "         4. sz\xA0m = 12"},
+                            {11, "         5. sz\xA0m = 33"},
+                            {13, "         5  12  33  47  80"},
+                            {15, "         Adjon meg egy sz\xA0mot 1-51 k\x94z\x94tt! N = 7 9"},
+                            {17, "         10  20  30  40  50"},
+                            {19, "         Van olyan sz\xA0m, amit nem h\xA3ztak ki."},
+                            {21, "         150 alkalommal h\xA3ztak p\xA0ratlan sz\xA0mot."},
+                            {23,
+                             "         A f\xA0jl ki\xA1r\xA0sa befejez\x93"
+                             "d\x94tt"}}));
+  std::string year;
+  for (int week = 1; week <= 51; ++week)
+    year += week == 7 ? "10 20 30 40 50 \r\n" : "1 2 3 4 5 \r\n";
+  EXPECT_EQ(dir.Read("lotto52.ki"), year + "5 12 33 47 80 \r\n");
+}
+
+TEST(RunScreensTest, TheWholeRunEndsAfterTheSecondScreen) {
+  ScratchDir dir;
+  dir.Write("lottosz.dat", YearText());
+  const unit::ConsoleRun run = RunWithKeys(dir, kTypedAhead + "\r\r\r");
+  EXPECT_EQ(run.status, 0) << run.output;
+  EXPECT_EQ(run.output, "");  // the process ended in the sequence
+  // The heading of row 2 went up with the two scrolls of the closing Enters.
+  EXPECT_EQ(
+      run.rows,
+      Rows(
+          {{5, "       50 50 50 50 51 0  0  0  0  1  0  1  0  0  0"},
+           {7, "       0  0  0  0  1  0  0  0  0  0  0  0  0  0  1"},
+           {9, "       0  0  1  0  0  0  0  0  0  1  0  0  0  0  0"},
+           {11, "       0  1  0  0  1  0  0  0  0  0  0  0  0  0  0"},
+           {13, "       0  0  0  0  0  0  0  0  0  0  0  0  0  0  0"},
+           {15, "       0  0  0  0  1  0  0  0  0  0  0  0  0  0  0"},
+           {20, "         A k\x94vetkez\x93 pr\xA1meket nem h\xA3zt\xA0k ki."},
+           {22, "         7   11   13   17   19   23   29   31   37   41   43   53   59   61   67"},
+           {23, "   71   73   79   83   89"}}));
+}
+
+TEST(RunScreensTest, AMalformedNumberStopsTheRunWhereItWasTyped) {
+  ScratchDir dir;
+  const unit::ConsoleRun run = RunWithKeys(dir, "5a\r");
+  EXPECT_EQ(run.status, textio::kInvalidNumber);
+  EXPECT_EQ(run.output.rfind("Runtime error 106 at 0001:", 0), 0u) << run.output;
+  EXPECT_EQ(run.rows, Rows({{1, "         Adja meg az 52. h\x82t lott\xA2sz\xA0mait!"},
+                            {3, "         1. sz\xA0m = 5a"}}));
+}
 
 }  // namespace
 }  // namespace draws

@@ -1,12 +1,10 @@
 // Helpers for the unit tests that touch files and the process-wide error state: a scratch
 // directory, and runs in forked children, so that an error recorded (which is never cleared) or
-// the end of a run stays in the child.
+// the end of a run stays in the child; there, a console over a scripted terminal.
 #pragma once
 
-#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <poll.h>
-#include <sys/ioctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -18,9 +16,13 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <sstream>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
+#include "draws/draws.h"
 #include "textio/console.h"
 #include "textio/io_error.h"
 
@@ -87,61 +89,113 @@ inline int PendingIoErrorAfter(const std::function<void()>& work, bool unprivile
   return WaitForChild(child);
 }
 
-struct ConsoleRun {
-  int status;          // 0 when `work` returned; the runtime-error code when a statement failed
-  std::string output;  // standard output: what `work` returned, or the runtime-error message
+// A terminal for a console in a test: the keys come from a script typed ahead all at once, the
+// bytes painted go nowhere (the end-to-end tests read them), and the end of the run writes the
+// screen model's rows (trailing blanks trimmed, one a line) to `rowsOut`.
+class ScriptedTerminal final : public textio::Terminal {
+ public:
+  ScriptedTerminal(std::string keys, int rowsOut, textio::TerminalSize size)
+      : keys_(std::move(keys)), rowsOut_(rowsOut), size_(size) {}
+
+  void Show(const textio::Console& console) { console_ = &console; }
+
+  void Write(const char*, size_t) override {}
+  // Past the end of the script the terminal is gone, as when the user hangs up.
+  int ReadByte(int timeoutMs) override {
+    if (next_ < keys_.size()) return static_cast<uint8_t>(keys_[next_++]);
+    if (timeoutMs >= 0) return kTimedOut;
+    textio::SetIoError(textio::kReadFault);
+    return kReadFailed;
+  }
+  bool TypedAheadHolds(uint8_t byte) override {
+    return keys_.find(static_cast<char>(byte), next_) != std::string::npos;
+  }
+  void DiscardTypedAhead() override { next_ = keys_.size(); }
+  textio::TerminalSize WindowSize() override { return size_; }
+  void ResumeRawMode() override {}
+  void Restore() override {
+    if (console_ == nullptr) return;
+    const std::string rows = RowsOf(console_->Model());
+    if (write(rowsOut_, rows.data(), rows.size()) < 0) _exit(127);
+  }
+  volatile std::sig_atomic_t& ScrollRegionFlag() override { return scrollRegion_; }
+
+  static std::string RowsOf(const textio::Screen& screen) {
+    std::string rows;
+    for (int row = 1; row <= screen.Rows(); ++row) {
+      std::string text;
+      for (int column = 1; column <= screen.Columns(); ++column) text += screen.Cell(column, row);
+      rows += text.substr(0, text.find_last_not_of(' ') + 1) + '\n';
+    }
+    return rows;
+  }
+
+ private:
+  std::string keys_;
+  size_t next_ = 0;
+  int rowsOut_;
+  textio::TerminalSize size_;
+  const textio::Console* console_ = nullptr;
+  volatile std::sig_atomic_t scrollRegion_ = 0;
 };
 
-// Runs `work` in a forked child whose controlling terminal is a new 80 by 25 pseudo-terminal, with
-// the console open on it and `directory` as the working directory, so that statements end as in
-// the program: their output is painted and a pending error ends the run.
-inline ConsoleRun RunOnConsole(const std::filesystem::path& directory,
-                               const std::function<std::string()>& work) {
-  const int master = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
-  int output[2];
-  if (master < 0 || grantpt(master) != 0 || unlockpt(master) != 0 || pipe(output) != 0) {
-    ADD_FAILURE() << "no pseudo-terminal: " << std::strerror(errno);
-    return {-1, ""};
+struct ConsoleRun {
+  int status;          // 0 when `work` returned or the run ended; else the code it ended with
+  std::string output;  // standard output: what `work` returned, or the runtime-error message
+  std::vector<std::string> rows;  // the screen model's rows at the end, trailing blanks trimmed
+};
+
+// Everything a pipe holds until its writing end closes; false when nothing came for 10 seconds.
+inline bool ReadToEnd(int fd, std::string& text) {
+  pollfd ready{fd, POLLIN, 0};
+  for (;;) {
+    if (poll(&ready, 1, 10000) <= 0) return false;
+    char bytes[4096];
+    const ssize_t got = read(fd, bytes, sizeof bytes);
+    if (got <= 0) return true;
+    text.append(bytes, static_cast<size_t>(got));
   }
-  const winsize size{25, 80, 0, 0};
-  ioctl(master, TIOCSWINSZ, &size);
-  const std::string slaveName = ptsname(master);
-  // Held open here too, so that the terminal's side never sees a hang-up while the child runs.
-  const int heldSlave = open(slaveName.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
+}
+
+// Runs `work` in a forked child on a console of `columns` by `rows` over a ScriptedTerminal typing
+// `keys`, with the program's source units and `directory` as the working directory, so that
+// statements end as in the program: their output is painted and a pending error ends the run.
+// When `work` returns, the run ends as a complete one.
+inline ConsoleRun RunOnConsole(const std::filesystem::path& directory,
+                               const std::function<std::string()>& work, std::string keys = "",
+                               textio::TerminalSize size = {80, 25}) {
+  int output[2], rows[2];
+  if (pipe(output) != 0 || pipe(rows) != 0) {
+    ADD_FAILURE() << "pipe: " << std::strerror(errno);
+    return {-1, "", {}};
+  }
   const pid_t child = fork();
   if (child == 0) {
-    close(master);
-    setsid();
-    const int slave = open(slaveName.c_str(), O_RDWR);  // becomes the controlling terminal
-    if (slave < 0 || chdir(directory.c_str()) != 0) _exit(127);
-    dup2(output[1], STDOUT_FILENO);
-    textio::OpenConsole();
+    close(output[0]);
+    close(rows[0]);
+    if (chdir(directory.c_str()) != 0 || dup2(output[1], STDOUT_FILENO) < 0) _exit(127);
+    // Never freed: the child ends in _exit.
+    auto* terminal = new ScriptedTerminal(std::move(keys), rows[1], size);
+    auto* console = new textio::Console(*terminal, {}, draws::kSourceUnits);
+    terminal->Show(*console);
+    textio::UseConsole(*console);
     const std::string result = work();
     if (write(STDOUT_FILENO, result.data(), result.size()) < 0) _exit(127);
-    _exit(0);
+    console->EndRun();
   }
   close(output[1]);
-  ConsoleRun run{0, ""};
-  // The terminal's side is drained so that painting never blocks; a hang ends the child.
-  pollfd ends[2] = {{master, POLLIN, 0}, {output[0], POLLIN, 0}};
-  for (;;) {
-    if (poll(ends, 2, 10000) <= 0) {
-      ADD_FAILURE() << "the child hung";
-      kill(child, SIGKILL);
-      break;
-    }
-    char bytes[4096];
-    if (ends[0].revents != 0 && read(master, bytes, sizeof bytes) <= 0) ends[0].fd = -1;
-    if (ends[1].revents != 0) {
-      const ssize_t got = read(output[0], bytes, sizeof bytes);
-      if (got <= 0) break;
-      run.output.append(bytes, static_cast<size_t>(got));
-    }
+  close(rows[1]);
+  ConsoleRun run{0, "", {}};
+  std::string shown;
+  if (!ReadToEnd(output[0], run.output) || !ReadToEnd(rows[0], shown)) {
+    ADD_FAILURE() << "the child hung";
+    kill(child, SIGKILL);
   }
   close(output[0]);
-  close(heldSlave);
-  close(master);
+  close(rows[0]);
   run.status = WaitForChild(child);
+  std::istringstream lines(shown);
+  for (std::string line; std::getline(lines, line);) run.rows.push_back(line);
   return run;
 }
 
