@@ -167,6 +167,99 @@ TEST_F(ScreenPainterTest, ABellAmidTextRingsAndMovesNothing) {
   EXPECT_EQ(bytes.find_first_of("\b\r\n"), std::string::npos);
 }
 
+// ---- The exact bytes of cursor moves and changed cells ----
+
+struct Cell {
+  int column, row;
+};
+
+struct Change {
+  Cell at;
+  std::string_view text;  // code page 437 bytes put on the screen model there
+};
+
+struct BytesCase {
+  const char* name;
+  std::string_view shown;  // what row 5 shows from column 1 before
+  Cell from;               // where the terminal's cursor stands before
+  std::vector<Change> changes;
+  Cell to;  // where the screen model's cursor is at the paint
+  std::string_view bytes;
+};
+
+std::ostream& operator<<(std::ostream& out, const BytesCase& c) {
+  return out << c.name;
+}
+
+class PaintedBytesTest : public ScreenPainterTest, public testing::WithParamInterface<BytesCase> {};
+
+TEST_P(PaintedBytesTest, AreExactly) {
+  const BytesCase& c = GetParam();
+  screen_->MoveCursor(1, 5);
+  Put(c.shown);
+  screen_->MoveCursor(c.from.column, c.from.row);
+  Paint();
+  for (const Change& change : c.changes) {
+    screen_->MoveCursor(change.at.column, change.at.row);
+    Put(change.text);
+  }
+  screen_->MoveCursor(c.to.column, c.to.row);
+  EXPECT_EQ(Paint(), c.bytes);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Moves, PaintedBytesTest,
+    testing::Values(
+        BytesCase{"BackOneByBackspace", "", {20, 5}, {}, {19, 5}, "\b"},
+        BytesCase{"BackThreeByBackspaces", "", {20, 5}, {}, {17, 5}, "\b\b\b"},
+        BytesCase{"BackFourByCsiD", "", {20, 5}, {}, {16, 5}, "\x1b[4D"},
+        BytesCase{"FarBackByCsiD", "", {60, 5}, {}, {20, 5}, "\x1b[40D"},
+        BytesCase{"FarForwardByCsiC", "", {10, 5}, {}, {50, 5}, "\x1b[40C"},
+        BytesCase{"LineStartByCr", "", {30, 5}, {}, {1, 5}, "\r"},
+        BytesCase{"NextLineStartByCrLf", "", {30, 5}, {}, {1, 6}, "\r\n"},
+        BytesCase{"DownByLf", "", {30, 5}, {}, {30, 6}, "\n"},
+        BytesCase{"UpByAnAddress", "", {30, 6}, {}, {30, 5}, "\x1b[5;30H"},
+        BytesCase{"HomeByAShortAddress", "", {30, 5}, {}, {1, 1}, "\x1b[H"},
+        BytesCase{"AnotherRowStartByAShortAddress", "", {30, 5}, {}, {1, 20}, "\x1b[20H"},
+        BytesCase{"ForwardOneByTheShownGlyph", "abc", {1, 5}, {}, {2, 5}, "a"},
+        BytesCase{"ForwardByTheShownGlyphsWhereShorter", "abcdefgh", {2, 5}, {}, {5, 5}, "bcd"},
+        BytesCase{"ForwardByCsiCWhereTheGlyphsAreLonger",
+                  "\x82\x82\x82\x82",
+                  {1, 5},
+                  {},
+                  {4, 5},
+                  "\x1b[3C"}));
+
+INSTANTIATE_TEST_SUITE_P(
+    Cells, PaintedBytesTest,
+    testing::Values(
+        BytesCase{
+            "ARunWrittenWhereTheCursorStands", "", {10, 5}, {{{10, 5}, "xyz"}}, {13, 5}, "xyz"},
+        BytesCase{"AShortGapOfShownGlyphsIsWrittenAgain",
+                  "abcdefgh",
+                  {1, 5},
+                  {{{2, 5}, "X"}, {{5, 5}, "Y"}},
+                  {6, 5},
+                  "aXcdY"},
+        BytesCase{"AGlyphInTheLastColumnThenAnAddress",
+                  "",
+                  {1, 5},
+                  {{{80, 5}, "Z"}},
+                  {70, 5},
+                  "\x1b[79CZ\x1b[5;70H"},
+        BytesCase{"AGlyphInTheLastColumnThenTheNextLineByCrLf",
+                  "",
+                  {79, 5},
+                  {{{80, 5}, "Z"}},
+                  {1, 6},
+                  " Z\r\n"},
+        BytesCase{"AGlyphInTheLastColumnThenTheSameCellByAnAddress",
+                  "",
+                  {79, 5},
+                  {{{80, 5}, "Z"}},
+                  {80, 5},
+                  " Z\x1b[5;80H"}));
+
 // ---- A window of another size than the screen's ----
 
 // The rows and columns of the cursor addresses (CSI row;column H) in the bytes.
