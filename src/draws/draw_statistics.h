@@ -5,7 +5,8 @@
 
 namespace draws {
 
-// True when some number from 1 to 90 occurs in none of weeks 1 to 51.
+// Sets `undrawn` when some number from 1 to 90 occurs in none of weeks 1 to 51, else clears it:
+// the flag comes back through the reference, into the run's state, and the table is a copy.
 void HasUndrawnNumber(DrawTable table, bool& undrawn);
 // The entries of weeks 1 to 51 that are odd, whatever their value.
 int16_t CountOddDraws(DrawTable table);

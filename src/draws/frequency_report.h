@@ -25,7 +25,9 @@ class NumberSet {
 inline constexpr NumberSet PrimeSet{2,  3,  5,  7,  11, 13, 17, 19, 23, 29, 31, 37,
                                     41, 43, 47, 53, 59, 61, 67, 71, 73, 79, 83, 89};
 
-// Reads "lotto52.ki" into `scratch` and counts each number from 1 to 90 into `frequencies`.
+// Reads "lotto52.ki" into `scratch` and counts each number from 1 to 90 into `frequencies`. The
+// table read into is the operation's own copy, thrown away with it: the run's table stays as it
+// was saved, and only the counters come back.
 void CountYearFrequencies(DrawTable scratch, FrequencyTable& frequencies);
 // The 90 counts, 15 a row, on rows 7 to 17.
 void ShowFrequencyGrid(FrequencyTable frequencies);

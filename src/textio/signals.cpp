@@ -85,9 +85,11 @@ void InstallSignalHandlers() {
   sigprocmask(SIG_SETMASK, &all, &before);
   for (const int signal : kEndingSignals)
     Install(signal, EndAsSignalled, static_cast<int>(SA_RESETHAND));
+#ifdef SIGRTMIN  // the real-time signals are optional in POSIX
   for (int signal = SIGRTMIN; signal <= SIGRTMAX; ++signal) {
     Install(signal, EndAsSignalled, static_cast<int>(SA_RESETHAND));
   }
+#endif
   for (const int signal : kIgnoredSignals) Install(signal, SIG_IGN, 0);
   Install(SIGINT, RaiseFlag<breakRequested>, 0);
   Install(SIGTSTP, Suspend, 0);

@@ -96,7 +96,7 @@ termios PtySession::CurrentTerminalSettings() const {
 
 int PtySession::UnreadInput() const {
   int queued = 0;
-  if (ioctl(slave_, TIOCINQ, &queued) != 0) ADD_FAILURE() << "TIOCINQ: " << strerror(errno);
+  if (ioctl(slave_, FIONREAD, &queued) != 0) ADD_FAILURE() << "FIONREAD: " << strerror(errno);
   return queued;
 }
 

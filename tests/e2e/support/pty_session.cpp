@@ -366,7 +366,7 @@ bool PtySession::Reap(int flags) {
       reaped_ = true;
       if (slave_ >= 0) {
         tcgetattr(slave_, &final_settings_);
-        ioctl(slave_, TIOCINQ, &unread_at_exit_);
+        ioctl(slave_, FIONREAD, &unread_at_exit_);
       }
       return true;
     }
@@ -400,7 +400,7 @@ std::optional<long long> PtySession::BytesReadByChild() const {
 
 bool PtySession::AsleepInTerminalRead() const {
   int queued = 0;
-  if (ioctl(slave_, TIOCINQ, &queued) != 0 || queued != 0) return false;
+  if (ioctl(slave_, FIONREAD, &queued) != 0 || queued != 0) return false;
   if (unread_typed_ > 0) {
     auto read_now = BytesReadByChild();
     if (read_now && *read_now - read_base_ < unread_typed_) return false;
