@@ -1,13 +1,15 @@
 // Runs a program on a pseudo-terminal of its own, as a user at a terminal meets it, and measures
-// it: the time to its first prompt, the echo latency of keys typed at that prompt, and whole
-// scripted runs (wall time, bytes written to the terminal, peak resident memory). Prints its
-// figures as "name=value" lines for scripts/bench.sh.
+// it: the time to its first prompt, the echo latency of keys typed at that prompt, the time to
+// echo a paste of keys, and whole scripted runs (wall time, CPU time, bytes written to the
+// terminal, peak resident memory). Prints its figures as "name=value" lines for scripts/bench.sh.
 //
 //   pty_driver [options] startup RUNS -- command...
 //   pty_driver [options] echo PAIRS -- command...
+//   pty_driver [options] paste PAIRS -- command...
 //   pty_driver [options] run RUNS -- command...
 //
 // Options:
+//   --size COLSxROWS   the terminal's size (default 80x25)
 //   --dir DIR          working directory of the program
 //   --env NAME=VALUE   set for the program only (repeatable)
 //   --keys BYTES       the key script of a run, typed once the first prompt is drawn (\r, \xHH
@@ -22,6 +24,7 @@
 #include <sys/ioctl.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
+#include <fcntl.h>
 #include <termios.h>
 #include <time.h>
 #include <unistd.h>
@@ -75,6 +78,8 @@ size_t CountOccurrences(std::string_view text, std::string_view what) {
 }
 
 struct Options {
+  int columns = 80;
+  int rows = 25;
   std::string directory = ".";
   std::string keys;
   std::string saveFile;
@@ -86,14 +91,14 @@ struct Options {
   std::vector<char*> command;
 };
 
-// One program on a new pseudo-terminal of 80 by 25 that starts in the usual cooked mode; the
-// terminal is its controlling terminal and its standard input, output and error.
+// One program on a new pseudo-terminal of the options' size that starts in the usual cooked mode;
+// the terminal is its controlling terminal and its standard input, output and error.
 class Session {
  public:
   Session(const Options& options) {
     winsize size{};
-    size.ws_col = 80;
-    size.ws_row = 25;
+    size.ws_col = static_cast<unsigned short>(options.columns);
+    size.ws_row = static_cast<unsigned short>(options.rows);
     int slave = -1;
     if (openpty(&master_, &slave, nullptr, nullptr, &size) != 0) Fail("openpty failed");
     start_ = NowNs();
@@ -124,6 +129,24 @@ class Session {
     }
   }
 
+  // Types all of `keys` while reading what the program writes meanwhile, as a paste into a
+  // terminal does: a program that echoes as it reads would otherwise block on a full terminal.
+  void TypeWhileReading(std::string_view keys) {
+    const int flags = fcntl(master_, F_GETFL);
+    fcntl(master_, F_SETFL, flags | O_NONBLOCK);
+    while (!keys.empty()) {
+      pollfd ready{master_, POLLIN | POLLOUT, 0};
+      if (poll(&ready, 1, kSafetyTimeoutMs) <= 0) Fail("the program stopped reading");
+      if (ready.revents & POLLIN) ReadSome(0);
+      if (!(ready.revents & POLLOUT)) continue;
+      const ssize_t done = write(master_, keys.data(), keys.size());
+      if (done < 0 && (errno == EINTR || errno == EAGAIN)) continue;
+      if (done <= 0) Fail("cannot type on the terminal");
+      keys.remove_prefix(static_cast<size_t>(done));
+    }
+    fcntl(master_, F_SETFL, flags);
+  }
+
   // Reads until the output holds `count` bytes; returns when the last of them arrived.
   int64_t ReadUntilLength(size_t count) {
     while (output_.size() < count) {
@@ -132,13 +155,12 @@ class Session {
     return NowNs();
   }
 
-  // Reads until `text` shows in the output; returns when the bytes that completed it arrived.
-  int64_t ReadUntil(std::string_view text) {
-    size_t searchFrom = 0;
+  // Reads until `text` shows in the output from `searchFrom` on; returns when the bytes that
+  // completed it arrived.
+  int64_t ReadUntil(std::string_view text, size_t searchFrom = 0) {
     while (output_.find(text, searchFrom) == std::string::npos) {
-      searchFrom = output_.size() >= text.size() ? output_.size() - text.size() : 0;
-      if (!ReadSome(kSafetyTimeoutMs))
-        Fail("the first prompt never came (the program ended, or could not be started)");
+      if (output_.size() >= text.size()) searchFrom = std::max(searchFrom, output_.size() - text.size());
+      if (!ReadSome(kSafetyTimeoutMs)) Fail("\"" + std::string(text) + "\" never came");
     }
     return NowNs();
   }
@@ -184,7 +206,7 @@ class Session {
       if (events <= 0) return false;
       char chunk[65536];
       const ssize_t got = read(master_, chunk, sizeof chunk);
-      if (got < 0 && errno == EINTR) continue;
+      if (got < 0 && (errno == EINTR || errno == EAGAIN)) continue;
       if (got <= 0) return false;  // EIO: the program closed the terminal
       output_.append(chunk, static_cast<size_t>(got));
       return true;
@@ -257,6 +279,25 @@ void MeasureEcho(const Options& options) {
               backspaceEcho.size());
 }
 
+// Pastes digit and Backspace pairs and an Enter at the first prompt, all at once, and times them
+// from the first byte typed to the arrival of the Enter's echo, CR LF, which nothing else echoes.
+// The screen is then as before the paste, with the cursor a row further down.
+void MeasurePaste(const Options& options) {
+  Session session(options);
+  session.ReadUntil(options.marker);
+  session.ReadUntilQuiet(100);
+  std::string keys;
+  for (int pair = 0; pair < options.count; ++pair) keys += {kDigit, kBackspace};
+  keys += '\r';
+  const size_t from = session.output().size();
+  const int64_t typed = NowNs();
+  session.TypeWhileReading(keys);
+  const int64_t echoed = session.ReadUntil("\r\n", from);
+  std::printf("paste_us=%.1f\npaste_bytes=%zu\n", Microseconds(echoed - typed),
+              session.output().size() - from);
+  AppendSamples(options, {Microseconds(echoed - typed)});
+}
+
 void MeasureRuns(const Options& options) {
   std::vector<double> wallTimes;
   std::vector<double> cpuTimes;
@@ -316,7 +357,10 @@ Options ParseArguments(int argc, char** argv) {
   int i = 1;
   for (; i + 1 < argc && std::strncmp(argv[i], "--", 2) == 0; i += 2) {
     const std::string_view name = argv[i];
-    if (name == "--dir") {
+    if (name == "--size") {
+      if (std::sscanf(argv[i + 1], "%dx%d", &options.columns, &options.rows) != 2)
+        Fail("--size takes COLUMNSxROWS");
+    } else if (name == "--dir") {
       options.directory = argv[i + 1];
     } else if (name == "--env") {
       options.environment.push_back(argv[i + 1]);
@@ -333,7 +377,7 @@ Options ParseArguments(int argc, char** argv) {
     }
   }
   if (i + 3 >= argc || std::strcmp(argv[i + 2], "--") != 0) {
-    Fail("usage: pty_driver [options] startup|echo|run COUNT -- command...");
+    Fail("usage: pty_driver [options] startup|echo|paste|run COUNT -- command...");
   }
   options.mode = argv[i];
   options.count = std::atoi(argv[i + 1]);
@@ -351,6 +395,8 @@ int main(int argc, char** argv) {
     MeasureStartup(options);
   } else if (options.mode == "echo") {
     MeasureEcho(options);
+  } else if (options.mode == "paste") {
+    MeasurePaste(options);
   } else if (options.mode == "run") {
     MeasureRuns(options);
   } else {

@@ -1,18 +1,23 @@
 #!/usr/bin/env bash
 # The benchmark: lotto as a user meets it, side by side with the floor (bench/floor.c, the least a
-# program can do to show the first prompt and echo keys), all on pseudo-terminals of 80 by 25 with
-# the sample year and one fixed key script. Installs what it needs when missing, builds in release
-# mode and prints a Markdown table of medians and ratios.
+# program can do to show the first prompt and echo keys), on pseudo-terminals with the sample year
+# and one fixed key script: start-up, whole runs and bytes at 80 by 25; the echo of single keys
+# and of a paste at 80 by 25, 132 by 43 and 255 by 255. Installs what it needs when missing,
+# builds in release mode and prints a Markdown table of medians and ratios beside the targets.
 #
-# Environment: STARTUP_RUNS (default 50), ECHO_PAIRS (digit and Backspace pairs, default 2000),
+# Environment: STARTUP_RUNS (default 50), ECHO_PAIRS (digit and Backspace pairs a size, default
+# 2000), PASTE_RUNS (pastes a size, default 11), PASTE_PAIRS (pairs a paste, default 10000),
 # WHOLE_RUNS (default 21), BENCH_BUILD (the build directory, default build-bench).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 startup_runs=${STARTUP_RUNS:-50}
 echo_pairs=${ECHO_PAIRS:-2000}
+paste_runs=${PASTE_RUNS:-11}
+paste_pairs=${PASTE_PAIRS:-10000}
 whole_runs=${WHOLE_RUNS:-21}
 build=${BENCH_BUILD:-$root/build-bench}
 batches=5  # the echo series run in batches that alternate between the programs; the others run by run
+sizes=(80x25 132x43 255x255)
 
 packages=(cmake g++ make strace)
 "$root/scripts/install-missing.sh" "${packages[@]}"
@@ -62,11 +67,18 @@ for ((run = 0; run < startup_runs; ++run)); do
   measure x --dir "$sample" --samples "$work/startup.floor" startup 1 -- "$floor" "$enters"
 done
 
-echo "Echo latency, $((2 * echo_pairs)) keys each ..." >&2
-for ((batch = 0; batch < batches; ++batch)); do
-  n=$(( (echo_pairs + batches - 1) / batches ))
-  measure lotto --dir "$sample" --samples "$work/echo.lotto" echo "$n" -- "$lotto"
-  measure floor --dir "$sample" --samples "$work/echo.floor" echo "$n" -- "$floor" "$enters"
+for size in "${sizes[@]}"; do
+  echo "Echo latency at $size, $((2 * echo_pairs)) keys each ..." >&2
+  for ((batch = 0; batch < batches; ++batch)); do
+    n=$(( (echo_pairs + batches - 1) / batches ))
+    measure x --size "$size" --dir "$sample" --samples "$work/echo.lotto.$size" echo "$n" -- "$lotto"
+    measure x --size "$size" --dir "$sample" --samples "$work/echo.floor.$size" echo "$n" -- "$floor" "$enters"
+  done
+  echo "A paste of $paste_pairs digit/Backspace pairs at $size, $paste_runs runs each ..." >&2
+  for ((run = 0; run < paste_runs; ++run)); do
+    measure x --size "$size" --dir "$sample" --samples "$work/paste.lotto.$size" paste "$paste_pairs" -- "$lotto"
+    measure x --size "$size" --dir "$sample" --samples "$work/paste.floor.$size" paste "$paste_pairs" -- "$floor" "$enters"
+  done
 done
 
 echo "Whole scripted runs, $whole_runs each (sample year, 1 GiB year, floor) ..." >&2
@@ -125,10 +137,6 @@ row() { printf '| %s | %s | %s | %s | %s | %s |\n' "$@"; }
 
 startup_lotto=$(percentile "$work/startup.lotto" 0.5)
 startup_floor=$(percentile "$work/startup.floor" 0.5)
-echo_lotto=$(percentile "$work/echo.lotto" 0.5)
-echo_floor=$(percentile "$work/echo.floor" 0.5)
-echo99_lotto=$(percentile "$work/echo.lotto" 0.99)
-echo99_floor=$(percentile "$work/echo.floor" 0.99)
 run_lotto=$(percentile "$work/run.lotto" 0.5)
 run_floor=$(percentile "$work/run.floor" 0.5)
 run_huge=$(percentile "$work/run.huge" 0.5)
@@ -144,25 +152,43 @@ redraw=$([ "$clears_sent" = "$clears_made" ] && echo yes || echo "**no**")
 rss_lotto=$(percentile "$work/rss.lotto" 0.5)
 rss_floor=$(percentile "$work/rss.floor" 0.5)
 after_lotto=${figure[lotto.alloc_run_count]}
+declare -A echo_target=([80x25]=1.05 [255x255]=1.1) paste_target=([80x25]=1.0 [255x255]=1.0)
+
+# A row comparing the medians (or another percentile) of two sample files: figure, the files,
+# the unit (ms or us), the target ratio (may be empty) and the percentile.
+compare_row() {
+  local name=$1 mine=$2 theirs=$3 unit=$4 target=$5 p=${6:-0.5} a b r
+  a=$(percentile "$mine" "$p")
+  b=$(percentile "$theirs" "$p")
+  r=$(ratio "$a" "$b")
+  row "$name" "$($unit "$a")" "floor $($unit "$b")" "$r" "${target:+≤ $target}" "${target:+$(within "$r" "$target")}"
+}
 
 echo
 echo "$(date -u '+%Y-%m-%d %H:%M UTC'), $(nproc) cores ($(sed -n 's/^model name[[:space:]]*: //p' /proc/cpuinfo | head -1)), Linux $(uname -r)"
 echo
 row "Figure" "lotto" "Reference" "Ratio" "Target" "Met"
 row "---" "---:" "---:" "---:" "---:" "---"
-r=$(ratio "$startup_lotto" "$startup_floor")
-row "Start-up to the first prompt drawn, median of $(wc -l <"$work/startup.lotto")" "$(ms "$startup_lotto")" "floor $(ms "$startup_floor")" "$r" "≤ 1.5" "$(within "$r" 1.5)"
-r=$(ratio "$echo_lotto" "$echo_floor")
-row "Keystroke to echo, median of $(wc -l <"$work/echo.lotto") keys" "$(us "$echo_lotto")" "floor $(us "$echo_floor")" "$r" "≤ 1.5" "$(within "$r" 1.5)"
-row "Keystroke to echo, 99th percentile" "$(us "$echo99_lotto")" "floor $(us "$echo99_floor")" "$(ratio "$echo99_lotto" "$echo99_floor")" "" ""
-row "Whole scripted run (both screens), median of $(wc -l <"$work/run.lotto")" "$(ms "$run_lotto")" "floor $(ms "$run_floor")" "$(ratio "$run_lotto" "$run_floor")" "" ""
-row "CPU time of that run (user + system), median" "$(ms "$cpu_lotto")" "floor $(ms "$cpu_floor")" "$(ratio "$cpu_lotto" "$cpu_floor")" "" ""
+compare_row "Start-up to the first prompt drawn, 80x25, median of $(wc -l <"$work/startup.lotto")" \
+  "$work/startup.lotto" "$work/startup.floor" ms 1.0
+for size in "${sizes[@]}"; do
+  compare_row "Keystroke to echo, $size, median of $(wc -l <"$work/echo.lotto.$size") keys" \
+    "$work/echo.lotto.$size" "$work/echo.floor.$size" us "${echo_target[$size]:-}"
+done
+compare_row "Keystroke to echo, 80x25, 99th percentile" "$work/echo.lotto.80x25" "$work/echo.floor.80x25" us "" 0.99
+for size in "${sizes[@]}"; do
+  compare_row "Paste of $paste_pairs digit/Backspace pairs to its echo, $size, median of $(wc -l <"$work/paste.lotto.$size")" \
+    "$work/paste.lotto.$size" "$work/paste.floor.$size" ms "${paste_target[$size]:-}"
+done
+row "Whole scripted run (both screens), 80x25, median of $(wc -l <"$work/run.lotto")" "$(ms "$run_lotto")" "floor $(ms "$run_floor")" "$(ratio "$run_lotto" "$run_floor")" "" ""
+r=$(ratio "$cpu_lotto" "$cpu_floor")
+row "CPU time of that run (user + system), median" "$(ms "$cpu_lotto")" "floor $(ms "$cpu_floor")" "$r" "≤ 1.5" "$(within "$r" 1.5)"
 r=$(ratio "$bytes_lotto" "$bound")
-row "Bytes to the terminal, scripted run" "$bytes_lotto" "lower bound $bound (floor: $bytes_floor)" "$r" "≤ 1.25" "$(within "$r" 1.25)"
+row "Bytes to the terminal, scripted run" "$bytes_lotto" "lower bound $bound (floor: $bytes_floor)" "$r" "≤ 1.0" "$(within "$r" 1.0)"
 row "Screen clears sent (a full redraw would add one)" "$clears_sent" "clears made by the program $clears_made" "" "no full redraw" "$redraw"
 row "write() calls per run, to the terminal (all)" "${figure[lotto.tty_writes]} (${figure[lotto.writes]})" "floor ${figure[floor.tty_writes]} (${figure[floor.writes]})" "$(ratio "${figure[lotto.tty_writes]}" "${figure[floor.tty_writes]}")" "" ""
 r=$(ratio "$rss_lotto" "$rss_floor")
-row "Peak resident memory, median" "$rss_lotto KiB" "floor $rss_floor KiB" "$r" "≤ 1.2" "$(within "$r" 1.2)"
+row "Peak resident memory, median" "$rss_lotto KiB" "floor $rss_floor KiB" "$r" "≤ 1.05" "$(within "$r" 1.05)"
 row "Heap allocations before the first prompt (bytes)" "${figure[lotto.alloc_startup_count]} (${figure[lotto.alloc_startup_bytes]})" "floor ${figure[floor.alloc_startup_count]} (${figure[floor.alloc_startup_bytes]})" "" "" ""
 row "Heap allocations after the first prompt (bytes)" "$after_lotto (${figure[lotto.alloc_run_bytes]})" "floor ${figure[floor.alloc_run_count]} (${figure[floor.alloc_run_bytes]})" "" "0" "$([ "$after_lotto" = 0 ] && echo yes || echo "**no**")"
 r=$(ratio "$run_huge" "$run_lotto")
