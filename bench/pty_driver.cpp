@@ -18,13 +18,13 @@
 //   --samples FILE     appends every sample, in microseconds, one a line, so that batches run
 //                      apart can be taken together
 //   --marker TEXT      what shows that the first prompt is drawn
+#include <fcntl.h>
 #include <poll.h>
 #include <pty.h>
 #include <signal.h>
 #include <sys/ioctl.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
-#include <fcntl.h>
 #include <termios.h>
 #include <time.h>
 #include <unistd.h>
@@ -159,7 +159,8 @@ class Session {
   // completed it arrived.
   int64_t ReadUntil(std::string_view text, size_t searchFrom = 0) {
     while (output_.find(text, searchFrom) == std::string::npos) {
-      if (output_.size() >= text.size()) searchFrom = std::max(searchFrom, output_.size() - text.size());
+      if (output_.size() >= text.size())
+        searchFrom = std::max(searchFrom, output_.size() - text.size());
       if (!ReadSome(kSafetyTimeoutMs)) Fail("\"" + std::string(text) + "\" never came");
     }
     return NowNs();

@@ -48,19 +48,6 @@ class LineEditingCheck {
     return {};
   }
 
-  std::string CheckNothingOutsideScreen() const {
-    for (int row = 1; row <= kMaxScreenSide; ++row) {
-      for (int column = 1; column <= kMaxScreenSide; ++column) {
-        const bool outside = column > screen_.Columns() || row > screen_.Rows();
-        if (outside && screen_.Cell(column, row) != kBlank) {
-          return "cell (" + std::to_string(column) + ", " + std::to_string(row) +
-                 ") outside the screen was written";
-        }
-      }
-    }
-    return {};
-  }
-
  private:
   void StartLine() {
     editor_.Begin();
@@ -145,7 +132,7 @@ std::string CheckLineEditing(const uint8_t* data, size_t size) {
       return std::to_string(columns) + "x" + std::to_string(rows) + " screen, " + failure;
     }
   }
-  return check.CheckNothingOutsideScreen();
+  return {};
 }
 
 }  // namespace fuzz

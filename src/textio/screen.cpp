@@ -17,11 +17,13 @@ void Screen::Resize(int columns, int rows) {
 }
 
 void Screen::Clear() {
-  std::memset(cells_, kBlank, sizeof cells_);
+  std::memset(cells_, kBlank, static_cast<size_t>(columns_) * static_cast<size_t>(rows_));
   cursorColumn_ = 1;
   cursorRow_ = 1;
   events_.cleared = true;
   events_.scrolls = 0;
+  events_.firstDrawnRow = 0;
+  events_.lastDrawnRow = 0;
 }
 
 void Screen::MoveCursor(int column, int row) {
@@ -46,6 +48,7 @@ void Screen::PutByte(uint8_t byte) {
       return;
     default:
       cells_[Index(cursorColumn_, cursorRow_)] = byte;
+      NoteDrawnRow(cursorRow_);
       if (++cursorColumn_ > columns_) {
         cursorColumn_ = 1;
         LineFeed();
@@ -61,11 +64,27 @@ void Screen::LineFeed() {
   }
 }
 
+void Screen::NoteDrawnRow(int row) {
+  if (events_.firstDrawnRow == 0) {
+    events_.firstDrawnRow = events_.lastDrawnRow = row;
+  } else {
+    events_.firstDrawnRow = std::min(events_.firstDrawnRow, row);
+    events_.lastDrawnRow = std::max(events_.lastDrawnRow, row);
+  }
+}
+
+// The drawn rows move up with the cells; the blank row scrolled in is no drawing.
 void Screen::ScrollUp() {
-  uint8_t* top = cells_;
-  std::memmove(top, top + kMaxScreenSide, static_cast<size_t>(rows_ - 1) * kMaxScreenSide);
-  std::memset(cells_ + Index(1, rows_), kBlank, kMaxScreenSide);
+  const size_t width = static_cast<size_t>(columns_);
+  std::memmove(cells_, cells_ + width, static_cast<size_t>(rows_ - 1) * width);
+  std::memset(cells_ + Index(1, rows_), kBlank, width);
   if (events_.scrolls < rows_) ++events_.scrolls;
+  if (events_.lastDrawnRow <= 1) {
+    events_.firstDrawnRow = events_.lastDrawnRow = 0;
+  } else {
+    events_.firstDrawnRow = std::max(events_.firstDrawnRow - 1, 1);
+    --events_.lastDrawnRow;
+  }
 }
 
 }  // namespace textio

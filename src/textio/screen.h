@@ -12,12 +12,17 @@ constexpr uint8_t kLineFeed = 10;
 constexpr uint8_t kCarriageReturn = 13;
 constexpr uint8_t kBlank = 32;
 
-// What happened to the screen as a whole since a painter last caught up with it, so that it can
-// repeat clears, scrolls and bells on a terminal instead of redrawing every cell.
+// What happened to the screen since a painter last caught up with it, so that it can repeat
+// clears, scrolls and bells on a terminal instead of redrawing every cell, and compare only the
+// rows that were drawn on.
 struct ScreenEvents {
   bool cleared = false;
   int scrolls = 0;  // rows scrolled up since the last clear
   int bells = 0;
+  // Rows firstDrawnRow..lastDrawnRow hold every cell drawn since the clear or the painter's last
+  // catch-up, in the rows where those cells are now, after the scrolls; 0: none drawn.
+  int firstDrawnRow = 0;
+  int lastDrawnRow = 0;
 };
 
 class Screen {
@@ -31,6 +36,8 @@ class Screen {
   int CursorRow() const { return cursorRow_; }
   // The byte in cell (column, row), both counted from 1.
   uint8_t Cell(int column, int row) const { return cells_[Index(column, row)]; }
+  // The Columns() bytes of a row, from column 1.
+  const uint8_t* Row(int row) const { return cells_ + Index(1, row); }
 
   void Clear();
   // A blank screen of another size, in place. Sides are clamped to 1..255.
@@ -44,9 +51,11 @@ class Screen {
   void ForgetEvents() { events_ = {}; }
 
  private:
-  int Index(int column, int row) const { return (row - 1) * kMaxScreenSide + (column - 1); }
+  // Rows are stored at the screen's own width, so that a small screen touches little memory.
+  int Index(int column, int row) const { return (row - 1) * columns_ + (column - 1); }
   void LineFeed();
   void ScrollUp();
+  void NoteDrawnRow(int row);
 
   int columns_;
   int rows_;

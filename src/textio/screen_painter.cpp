@@ -9,7 +9,8 @@
 namespace textio {
 namespace {
 
-constexpr char kClearHome[] = "\x1b[H\x1b[2J";
+// Erases every cell and leaves the cursor where it was.
+constexpr char kClear[] = "\x1b[2J";
 
 // ESC [, the parameters that are not 0 separated by ";", and `final`: the control sequences of
 // cursor moves, built without the C library's formatted output. Ends with NUL; returns the length.
@@ -84,23 +85,41 @@ void ScreenPainter::Paint(Screen& screen, ByteSink& sink) {
   const ScreenEvents& events = screen.Events();
   for (int i = 0; i < events.bells; ++i) out.Append("\a", 1);
   const Area shown = ShownArea(screen);
-  if (!shadowValid_ || events.cleared) {
+  RowRange rows{1, shown.rows};
+  if (!ShadowFits(screen)) {
     Reset(screen, out);
-  } else if (events.scrolls > 0) {
-    Scroll(shown.rows, events.scrolls, out);
+  } else {
+    rows = {shown.rows + 1, 0};
+    if (events.cleared) {
+      Reset(screen, out);
+    } else if (events.scrolls > 0) {
+      rows = Scroll(shown.rows, events.scrolls, out);
+    }
+    // The rows drawn on since, and on a window shorter than the screen the rows scrolled into view.
+    if (events.firstDrawnRow != 0) {
+      rows.first = std::min(rows.first, events.firstDrawnRow);
+      rows.last = std::max(rows.last, std::min(events.lastDrawnRow, shown.rows));
+    }
   }
-  for (int row = 1; row <= shown.rows; ++row) PaintRow(screen, row, shown, out);
+  for (int row = rows.first; row <= rows.last; ++row) PaintRow(screen, row, shown, out);
   MoveTo(std::min(screen.CursorColumn(), shown.columns), std::min(screen.CursorRow(), shown.rows),
          shown.rows, out);
   screen.ForgetEvents();
 }
 
+bool ScreenPainter::ShadowFits(const Screen& screen) const {
+  return shadowValid_ && shadowColumns_ == screen.Columns() && shadowRows_ == screen.Rows();
+}
+
+// The terminal's cursor stays where it was, known or not: a clear does not move it.
 void ScreenPainter::Reset(const Screen& screen, Output& out) {
-  if (!shadowValid_) FitScrollRegion(screen, out);
-  out.Append(kClearHome);
-  std::memset(shadow_, kBlank, static_cast<size_t>(screen.Rows()) * kMaxScreenSide);
+  if (!ShadowFits(screen)) FitScrollRegion(screen, out);
+  out.Append(kClear);
+  shadowColumns_ = screen.Columns();
+  shadowRows_ = screen.Rows();
+  std::memset(shadow_, kBlank,
+              static_cast<size_t>(shadowColumns_) * static_cast<size_t>(shadowRows_));
   shadowValid_ = true;
-  cursor_ = {1, 1, true, false};
 }
 
 // Below the screen's bottom row a taller window has rows that the screen does not scroll.
@@ -110,50 +129,54 @@ void ScreenPainter::FitScrollRegion(const Screen& screen, Output& out) {
     ControlSequence(region, 1, screen.Rows(), 'r');
     out.Append(region);
     scrollRegionSet_ = 1;
+    cursor_.known = false;  // setting a scroll region homes the cursor
   } else if (scrollRegionSet_) {
     out.Append("\x1b[r");
     scrollRegionSet_ = 0;
+    cursor_.known = false;
   }
 }
 
-// Line feeds on the bottom row shown scroll the terminal as the screen scrolled: on a window
-// shorter than the screen, the rows shown move up alike and the new bottom row is drawn after.
-void ScreenPainter::Scroll(int bottomRow, int rows, Output& out) {
+// Line feeds on the bottom row shown scroll the terminal as the screen scrolled. On a window
+// shorter than the screen the rows shown move up alike, and the rows that come into view at the
+// bottom are to be drawn after: they are returned; on a window as tall as the screen they are
+// blank and none are.
+ScreenPainter::RowRange ScreenPainter::Scroll(int bottomRow, int rows, Output& out) {
   rows = std::min(rows, bottomRow);
   if (!cursor_.known || cursor_.row != bottomRow) MoveTo(1, bottomRow, bottomRow, out);
   for (int i = 0; i < rows; ++i) out.Append("\n", 1);
   const int kept = bottomRow - rows;
-  std::memmove(shadow_[0], shadow_[rows], static_cast<size_t>(kept) * kMaxScreenSide);
-  std::memset(shadow_[kept], kBlank, static_cast<size_t>(rows) * kMaxScreenSide);
+  const size_t width = static_cast<size_t>(shadowColumns_);
+  std::memmove(ShadowRow(1), ShadowRow(rows + 1), static_cast<size_t>(kept) * width);
+  std::memset(ShadowRow(kept + 1), kBlank, static_cast<size_t>(rows) * width);
+  if (bottomRow == shadowRows_) return {bottomRow + 1, 0};
+  return {kept + 1, bottomRow};
 }
 
+// Draws the runs of cells that differ from what the terminal shows; between two runs the cursor
+// moves by the shortest way, which may be writing again the few cells shown in between.
 void ScreenPainter::PaintRow(const Screen& screen, int row, const Area& shown, Output& out) {
-  uint8_t* drawn = shadow_[row - 1];
+  uint8_t* drawn = ShadowRow(row);
+  const uint8_t* cells = screen.Row(row);
   const int columns = shown.columns;
+  if (std::memcmp(drawn, cells, static_cast<size_t>(columns)) == 0) return;
   int column = 1;
   while (column <= columns) {
-    if (screen.Cell(column, row) == drawn[column - 1]) {
+    if (cells[column - 1] == drawn[column - 1]) {
       ++column;
       continue;
     }
-    // A run of changed cells, bridging short gaps of unchanged ones.
-    int last = column;
-    for (int next = column + 1; next <= columns && next - last <= kLongestRewrittenGap + 1;
-         ++next) {
-      if (screen.Cell(next, row) != drawn[next - 1]) last = next;
-    }
     MoveTo(column, row, shown.rows, out);
-    for (int c = column; c <= last; ++c) {
-      const uint8_t byte = screen.Cell(c, row);
+    for (; column <= columns && cells[column - 1] != drawn[column - 1]; ++column) {
+      const uint8_t byte = cells[column - 1];
       out.Append(glyphs_[byte].bytes, glyphs_[byte].length);
-      drawn[c - 1] = byte;
+      drawn[column - 1] = byte;
     }
-    cursor_.column = last + 1;
+    cursor_.column = column;
     if (cursor_.column > columns) {
       cursor_.column = columns;
       cursor_.wrapPending = true;
     }
-    column = last + 1;
   }
 }
 
@@ -163,7 +186,7 @@ ScreenPainter::Rewrite ScreenPainter::ShownGlyphs(int row, int first, int end) c
   Rewrite rewrite;
   size_t length = 0;
   for (int column = first; column < end; ++column) {
-    const GlyphBytes& glyph = glyphs_[shadow_[row - 1][column - 1]];
+    const GlyphBytes& glyph = glyphs_[ShadowRow(row)[column - 1]];
     std::memcpy(rewrite.text + length, glyph.bytes, glyph.length);
     length += glyph.length;
   }

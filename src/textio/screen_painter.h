@@ -1,7 +1,8 @@
 // Brings a terminal up to date with the screen model, writing as few bytes as it can: it keeps a
 // copy of what the terminal shows and sends only the cells that differ, the clears, the scrolls,
-// the bells and the final cursor move; it never writes outside the terminal's window. Pure: the
-// bytes go to a sink.
+// the bells and the final cursor move; it never writes outside the terminal's window. It compares
+// only the rows drawn on since the last paint, so that a paint costs what changed, not the
+// screen's size. Pure: the bytes go to a sink.
 #pragma once
 
 #include <array>
@@ -42,7 +43,7 @@ class ScreenPainter {
   // Sends what changed in `screen` since the last paint, and forgets the screen's events.
   void Paint(Screen& screen, ByteSink& sink);
   // The terminal's contents are unknown (at start, or after something else wrote to it): the next
-  // paint clears it and draws every cell.
+  // paint clears it and draws every cell. So does a paint of a screen of another size.
   void Invalidate();
   // The terminal's window has this size, which may differ from the screen's: the screen is drawn
   // clipped to the window, and on a taller window a scroll region keeps the scrolling at the
@@ -59,14 +60,22 @@ class ScreenPainter {
     int columns;
     int rows;
   };
+  // Rows first..last (from 1) to compare; none when first > last.
+  struct RowRange {
+    int first;
+    int last;
+  };
   Area ShownArea(const Screen& screen) const;
+  bool ShadowFits(const Screen& screen) const;
   void Reset(const Screen& screen, Output& out);
   void FitScrollRegion(const Screen& screen, Output& out);
-  void Scroll(int bottomRow, int rows, Output& out);
+  RowRange Scroll(int bottomRow, int rows, Output& out);
   void PaintRow(const Screen& screen, int row, const Area& shown, Output& out);
   void MoveTo(int column, int row, int bottomRow, Output& out);
-  // Unchanged cells up to this many are written again rather than skipped with a cursor move,
-  // which costs at least three bytes.
+  uint8_t* ShadowRow(int row) { return shadow_ + (row - 1) * shadowColumns_; }
+  const uint8_t* ShadowRow(int row) const { return shadow_ + (row - 1) * shadowColumns_; }
+  // Up to this many cells shown are written again rather than skipped with a cursor move, when
+  // their bytes are fewer: a move to the right costs at least three.
   static constexpr int kLongestRewrittenGap = 3;
   struct Rewrite {
     char text[kLongestRewrittenGap * sizeof(GlyphBytes::bytes) + 1];
@@ -90,7 +99,10 @@ class ScreenPainter {
   volatile std::sig_atomic_t& scrollRegionSet_;
   bool shadowValid_ = false;
   TerminalCursor cursor_;
-  uint8_t shadow_[kMaxScreenSide][kMaxScreenSide];  // [row - 1][column - 1]
+  // What the terminal shows, stored as the screen stores its cells: rows of the screen's width.
+  int shadowColumns_ = 0;
+  int shadowRows_ = 0;
+  uint8_t shadow_[kMaxScreenSide * kMaxScreenSide];
 };
 
 }  // namespace textio

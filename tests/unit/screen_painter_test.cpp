@@ -117,6 +117,28 @@ TEST_F(ScreenPainterTest, AClearWritesTheClearSequenceAndOnlyWhatFollowsIt) {
   EXPECT_EQ(Printed(bytes), "new");
 }
 
+TEST_F(ScreenPainterTest, AClearLeavesTheCursorWhereItIsWithoutAHomeFirst) {
+  screen_->MoveCursor(10, 5);
+  Put("old");
+  Paint();
+  screen_->Clear();
+  screen_->MoveCursor(13, 5);
+  Put("new");
+  EXPECT_EQ(Paint(), "\x1b[2Jnew");
+}
+
+// Cells shown between two changed ones are written again only where that takes fewer bytes
+// than a move to the right, which takes three or more.
+TEST_F(ScreenPainterTest, AGapIsBridgedOrSkippedByWhicheverTakesFewerBytes) {
+  Put("a\x82\x82\x82"
+      "b  c");
+  Paint();
+  screen_->MoveCursor(1, 1);
+  Put("A\x82\x82\x82"
+      "B  C");
+  EXPECT_EQ(Paint(), "\rA\x1b[3CB  C") << "three \u00e9 take six bytes, the move four";
+}
+
 TEST_F(ScreenPainterTest, AScrollWritesLineFeedsAtTheBottomRowInsteadOfARedraw) {
   LabelRows();
   Paint();

@@ -190,5 +190,36 @@ TEST(ScreenTest, EventsTellClearsScrollsAndBellsUntilForgotten) {
   EXPECT_EQ(screen->Events().bells, 0);
 }
 
+// The rows a painter has to compare: those drawn on, moving up with the scrolls.
+TEST(ScreenTest, EventsTellTheRowsDrawnOnWhereTheyAreNow) {
+  auto screen = MakeScreen(10, 6);
+  const auto drawnRows = [&] {
+    return std::make_pair(screen->Events().firstDrawnRow, screen->Events().lastDrawnRow);
+  };
+  EXPECT_EQ(drawnRows(), std::make_pair(0, 0));
+  screen->MoveCursor(4, 3);
+  Put(*screen, "\a\b\r\n");
+  EXPECT_EQ(drawnRows(), std::make_pair(0, 0)) << "bell, backspace, CR and LF draw nothing";
+  screen->MoveCursor(9, 3);
+  Put(*screen, "abc");  // wraps onto row 4
+  screen->MoveCursor(1, 2);
+  Put(*screen, "x");
+  EXPECT_EQ(drawnRows(), std::make_pair(2, 4));
+
+  screen->MoveCursor(1, 6);
+  Put(*screen, "\n");
+  EXPECT_EQ(drawnRows(), std::make_pair(1, 3)) << "the blank row scrolled in is not drawn on";
+  Put(*screen, "\n\n\n");
+  EXPECT_EQ(drawnRows(), std::make_pair(0, 0)) << "scrolled off";
+  Put(*screen, "y");
+  EXPECT_EQ(drawnRows(), std::make_pair(6, 6));
+
+  screen->Clear();
+  EXPECT_EQ(drawnRows(), std::make_pair(0, 0));
+  Put(*screen, "z");
+  screen->ForgetEvents();
+  EXPECT_EQ(drawnRows(), std::make_pair(0, 0));
+}
+
 }  // namespace
 }  // namespace textio
