@@ -183,7 +183,6 @@ void Console::StopOnIoError(SourceLocation where) {
   if (code == kBreakDuringFileOperation) Exit(255);
   ActOnBreakTypedAhead();
   if (code == 0) return;
-  PaintScreen();
   terminal_.Restore();
   EndWithMessage(FormatRuntimeError(code, where, units_));
 }

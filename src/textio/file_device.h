@@ -11,7 +11,7 @@
 namespace textio {
 
 // The system's handle of an open file: a descriptor on POSIX.
-using FileHandle = intptr_t;
+using FileHandle = std::intptr_t;
 
 // Opens the file `name` for reading, or creates or empties it for writing. A directory is refused
 // with kAccessDenied.
