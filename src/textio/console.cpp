@@ -1,6 +1,7 @@
 #include "textio/console.h"
 
 #include <cstdlib>
+#include <optional>
 #include <string_view>
 
 #include "textio/process.h"
@@ -21,6 +22,9 @@ constexpr char kDumbTerminal[] =
     "needs one that can.\n";
 
 Console* console = nullptr;
+// Made in place by OpenConsole. A static inside the function would bring in the C++ runtime's
+// guarded initialization, and with it its exception support: the binary would more than double.
+std::optional<Console> programConsole;
 
 Screen ScreenOfSize(TerminalSize size) {
   return Screen(size.columns, size.rows);
@@ -202,8 +206,7 @@ void OpenConsole(SourceUnits units) {
   }
   InstallSignalHandlers();
   if (!EnterRawMode()) CannotStart(kNoTerminal, kDeviceNotReady);
-  static Console programConsole(*terminal, CharsetFor(LocaleCharsetName().View()), units);
-  UseConsole(programConsole);
+  UseConsole(programConsole.emplace(*terminal, CharsetFor(LocaleCharsetName().View()), units));
 }
 
 void UseConsole(Console& used) {
