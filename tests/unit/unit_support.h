@@ -89,13 +89,12 @@ inline int PendingIoErrorAfter(const std::function<void()>& work, bool unprivile
   return WaitForChild(child);
 }
 
-// A terminal for a console in a test: the keys come from a script typed ahead all at once, the
-// bytes painted go nowhere (the end-to-end tests read them), and the end of the run writes the
-// screen model's rows (trailing blanks trimmed, one a line) to `rowsOut`.
+// An 80 by 25 terminal for a console in a test: the keys come from a script typed ahead all at
+// once, the bytes painted go nowhere (the end-to-end tests read them), and the end of the run
+// writes the screen model's rows (trailing blanks trimmed, one a line) to `rowsOut`.
 class ScriptedTerminal final : public textio::Terminal {
  public:
-  ScriptedTerminal(std::string keys, int rowsOut, textio::TerminalSize size)
-      : keys_(std::move(keys)), rowsOut_(rowsOut), size_(size) {}
+  ScriptedTerminal(std::string keys, int rowsOut) : keys_(std::move(keys)), rowsOut_(rowsOut) {}
 
   void Show(const textio::Console& console) { console_ = &console; }
 
@@ -111,7 +110,7 @@ class ScriptedTerminal final : public textio::Terminal {
     return keys_.find(static_cast<char>(byte), next_) != std::string::npos;
   }
   void DiscardTypedAhead() override { next_ = keys_.size(); }
-  textio::TerminalSize WindowSize() override { return size_; }
+  textio::TerminalSize WindowSize() override { return {80, 25}; }
   void ResumeRawMode() override {}
   void Restore() override {
     if (console_ == nullptr) return;
@@ -120,6 +119,7 @@ class ScriptedTerminal final : public textio::Terminal {
   }
   volatile std::sig_atomic_t& ScrollRegionFlag() override { return scrollRegion_; }
 
+ private:
   static std::string RowsOf(const textio::Screen& screen) {
     std::string rows;
     for (int row = 1; row <= screen.Rows(); ++row) {
@@ -130,11 +130,9 @@ class ScriptedTerminal final : public textio::Terminal {
     return rows;
   }
 
- private:
   std::string keys_;
   size_t next_ = 0;
   int rowsOut_;
-  textio::TerminalSize size_;
   const textio::Console* console_ = nullptr;
   volatile std::sig_atomic_t scrollRegion_ = 0;
 };
@@ -157,13 +155,12 @@ inline bool ReadToEnd(int fd, std::string& text) {
   }
 }
 
-// Runs `work` in a forked child on a console of `columns` by `rows` over a ScriptedTerminal typing
-// `keys`, with the program's source units and `directory` as the working directory, so that
-// statements end as in the program: their output is painted and a pending error ends the run.
-// When `work` returns, the run ends as a complete one.
+// Runs `work` in a forked child on a console over a ScriptedTerminal typing `keys`, with the
+// program's source units and `directory` as the working directory, so that statements end as in the
+// program: their output is painted and a pending error ends the run. When `work` returns, the run
+// ends as a complete one.
 inline ConsoleRun RunOnConsole(const std::filesystem::path& directory,
-                               const std::function<std::string()>& work, std::string keys = "",
-                               textio::TerminalSize size = {80, 25}) {
+                               const std::function<std::string()>& work, std::string keys = "") {
   int output[2], rows[2];
   if (pipe(output) != 0 || pipe(rows) != 0) {
     ADD_FAILURE() << "pipe: " << std::strerror(errno);
@@ -175,7 +172,7 @@ inline ConsoleRun RunOnConsole(const std::filesystem::path& directory,
     close(rows[0]);
     if (chdir(directory.c_str()) != 0 || dup2(output[1], STDOUT_FILENO) < 0) _exit(127);
     // Never freed: the child ends in _exit.
-    auto* terminal = new ScriptedTerminal(std::move(keys), rows[1], size);
+    auto* terminal = new ScriptedTerminal(std::move(keys), rows[1]);
     auto* console = new textio::Console(*terminal, {}, draws::kSourceUnits);
     terminal->Show(*console);
     textio::UseConsole(*console);
