@@ -58,5 +58,8 @@ MANWIDTH=80 man -l "$root/usr/share/man/man1/lotto.1.gz" 2>&1 | grep -q '^EXIT S
 
 echo "== end-to-end tests against the packaged binary ($tests)"
 e2e="$build/tests/e2e_tests"
-"$e2e" --gtest_filter="$tests" --gtest_list_tests | grep -q '^  ' || fail "no test matches $tests"
+# Listed in full first: grep -q would stop reading early and, under pipefail, the SIGPIPE of the
+# listing would count as a failure.
+listed=$("$e2e" --gtest_filter="$tests" --gtest_list_tests)
+grep -q '^  ' <<<"$listed" || fail "no test matches $tests"
 LOTTO_BINARY="$root/usr/bin/lotto" "$e2e" --gtest_filter="$tests" --gtest_brief=1
