@@ -146,10 +146,12 @@ class TracedTerminal final : public textio::Terminal {
   explicit TracedTerminal(textio::Terminal& real) : real_(real) {}
 
   void Write(const char* bytes, size_t length) override { real_.Write(bytes, length); }
+  // A read that returns a byte already held does not wait.
   int ReadByte(int timeoutMs) override {
-    ShowCursor();
+    if (!real_.HoldsTypedBytes()) ShowCursor();
     return real_.ReadByte(timeoutMs);
   }
+  bool HoldsTypedBytes() const override { return real_.HoldsTypedBytes(); }
   bool TypedAheadHolds(uint8_t byte) override { return real_.TypedAheadHolds(byte); }
   void DiscardTypedAhead() override { real_.DiscardTypedAhead(); }
   textio::TerminalSize WindowSize() override { return real_.WindowSize(); }

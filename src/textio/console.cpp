@@ -12,6 +12,8 @@ namespace {
 
 // How long a lone Esc byte waits for the rest of a key's escape sequence.
 constexpr int kEscapeWaitMs = 25;
+// How often a statement's end looks for a Ctrl-C typed ahead, at most.
+constexpr auto kKeyboardLookInterval = std::chrono::milliseconds(1);
 constexpr char kNoTerminal[] =
     "lotto: this process has no controlling terminal; the program needs one for its screen and "
     "keyboard.\n";
@@ -67,11 +69,6 @@ void Console::ApplyOutput() {
   output_.position = 0;
 }
 
-void Console::PaintNow() {
-  painter_.Paint(screen_, terminal_);
-  screenChanged_ = false;
-}
-
 // A process continued after a stop is raw again; then, as after a resize, the whole screen is
 // drawn again, clipped to the window. True when the next paint redraws all.
 bool Console::FollowTerminalChanges() {
@@ -84,16 +81,34 @@ bool Console::FollowTerminalChanges() {
   return true;
 }
 
-// A statement that changed nothing on the screen, such as a number read from a file, paints
-// nothing: the painter would compare every cell to find that out.
-void Console::PaintScreen() {
+// Brings the terminal up to date with the screen. A statement that changed nothing on the screen,
+// such as a number read from a file, paints nothing: the painter would compare rows to find that
+// out.
+void Console::Draw(bool placeCursor) {
   ApplyOutput();
-  if (!FollowTerminalChanges() && !screenChanged_) return;
-  PaintNow();
+  const bool redraw = FollowTerminalChanges();
+  if (!redraw && !screenChanged_ && (cursorPlaced_ || !placeCursor)) return;
+  if (placeCursor) {
+    painter_.Paint(screen_, terminal_);
+  } else {
+    painter_.PaintCells(screen_, terminal_);
+  }
+  screenChanged_ = false;
+  cursorPlaced_ = placeCursor;
+}
+
+// At a statement's end its output is drawn; the cursor is placed only where the program waits or
+// ends (Show), which is where a user sees it: a move made in between would only cost bytes.
+void Console::DrawCells() {
+  Draw(false);
+}
+
+void Console::Show() {
+  Draw(true);
 }
 
 void Console::DrawOutput() {
-  PaintScreen();
+  DrawCells();
   ActOnBreakTypedAhead();
 }
 
@@ -109,7 +124,8 @@ void Console::Break() {
   for (const uint8_t byte : {uint8_t{'^'}, uint8_t{'C'}, kCarriageReturn, kLineFeed}) {
     screen_.PutByte(byte);
   }
-  PaintNow();
+  screenChanged_ = true;
+  Show();
   Exit(255);
 }
 
@@ -117,18 +133,29 @@ void Console::ActOnBreak() {
   if (BreakRequested()) Break();
 }
 
-// A Ctrl-C typed at any moment counts: the keys that have arrived are looked through for one.
+// A Ctrl-C typed at any moment counts: the keys that have arrived are looked through for one, at
+// most once a millisecond, since a look costs a system call and a statement can take far less. A
+// SIGINT counts at once.
 void Console::ActOnBreakTypedAhead() {
-  if (terminal_.TypedAheadHolds(kCtrlC)) RequestBreak();
+  const auto now = std::chrono::steady_clock::now();
+  if (now - lastKeyboardLook_ >= kKeyboardLookInterval) {
+    lastKeyboardLook_ = now;
+    if (terminal_.TypedAheadHolds(kCtrlC)) RequestBreak();
+  }
   ActOnBreak();
 }
 
-// The next key, or -1 when the terminal cannot be read. While it waits, a signal's request is
-// acted on: Ctrl-Break, or a redraw after a stop or a resize.
+// The next key, or -1 when the terminal cannot be read. Keys that have arrived together are taken
+// together, and the screen is drawn once before the next wait: it then shows the echo of every key
+// taken. While it waits, a signal's request is acted on: Ctrl-Break, or a redraw after a stop or a
+// resize.
 int Console::NextKey() {
   while (nextKeyWaiting_ >= keysWaiting_.count) {
     ActOnBreak();
-    if (FollowTerminalChanges()) PaintNow();
+    if (!terminal_.HoldsTypedBytes()) {
+      Show();
+      if (PendingIoError() != 0) return -1;
+    }
     const int byte = terminal_.ReadByte(decoder_.InsideSequence() ? kEscapeWaitMs : -1);
     if (byte == Terminal::kInterrupted) continue;
     if (byte == Terminal::kReadFailed) return -1;
@@ -153,7 +180,7 @@ void Console::MoveCursor(uint8_t column, uint8_t row) {
 
 // Types one line into the input's buffer, which then holds it as pending input.
 void Console::ReadLine(TextStream& stream) {
-  PaintScreen();
+  ApplyOutput();
   stream.position = 0;
   stream.end = 0;
   editor_.Begin();
@@ -163,8 +190,7 @@ void Console::ReadLine(TextStream& stream) {
     if (key == kCtrlC) RequestBreak();
     ActOnBreak();
     const bool lineEnded = editor_.Key(static_cast<uint8_t>(key), screen_);
-    PaintNow();
-    if (PendingIoError() != 0) return;
+    screenChanged_ = true;
     if (lineEnded) break;
   }
   stream.end = editor_.LineLength();
@@ -182,17 +208,21 @@ void Console::Streams::Flush(TextStream&) {
 void Console::Streams::Close(TextStream&) {}
 
 void Console::StopOnIoError(SourceLocation where) {
-  PaintScreen();
+  DrawCells();
   const uint16_t code = PendingIoError();
-  if (code == kBreakDuringFileOperation) Exit(255);
+  if (code == kBreakDuringFileOperation) {
+    Show();
+    Exit(255);
+  }
   ActOnBreakTypedAhead();
   if (code == 0) return;
+  Show();
   terminal_.Restore();
   EndWithMessage(FormatRuntimeError(code, where, units_));
 }
 
 void Console::EndRun() {
-  PaintScreen();
+  Show();
   Exit(0);
 }
 

@@ -2,6 +2,7 @@
 // that ends every statement.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 
 #include "textio/charset.h"
@@ -56,9 +57,10 @@ class Console {
 
   void ReadLine(TextStream& input);
   void ApplyOutput();
-  void PaintNow();
   bool FollowTerminalChanges();
-  void PaintScreen();
+  void Draw(bool placeCursor);
+  void DrawCells();
+  void Show();
   void DrawOutput();
   [[noreturn]] void Exit(int status);
   [[noreturn]] void Break();
@@ -80,6 +82,9 @@ class Console {
   int nextKeyWaiting_ = 0;
   // True while the screen holds changes that the terminal does not show yet.
   bool screenChanged_ = true;
+  // Whether the terminal's cursor stands where the screen's does, as after Show.
+  bool cursorPlaced_ = false;
+  std::chrono::steady_clock::time_point lastKeyboardLook_{};
 };
 
 // The console the program uses. OpenConsole makes it on the controlling terminal, before the first

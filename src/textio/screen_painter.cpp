@@ -82,9 +82,19 @@ ScreenPainter::Area ScreenPainter::ShownArea(const Screen& screen) const {
 
 void ScreenPainter::Paint(Screen& screen, ByteSink& sink) {
   Output out(sink);
+  const Area shown = ShownArea(screen);
+  PaintChanges(screen, shown, out);
+  PlaceCursor(screen, shown, out);
+}
+
+void ScreenPainter::PaintCells(Screen& screen, ByteSink& sink) {
+  Output out(sink);
+  PaintChanges(screen, ShownArea(screen), out);
+}
+
+void ScreenPainter::PaintChanges(Screen& screen, const Area& shown, Output& out) {
   const ScreenEvents& events = screen.Events();
   for (int i = 0; i < events.bells; ++i) out.Append("\a", 1);
-  const Area shown = ShownArea(screen);
   RowRange rows{1, shown.rows};
   if (!ShadowFits(screen)) {
     Reset(screen, out);
@@ -102,9 +112,12 @@ void ScreenPainter::Paint(Screen& screen, ByteSink& sink) {
     }
   }
   for (int row = rows.first; row <= rows.last; ++row) PaintRow(screen, row, shown, out);
+  screen.ForgetEvents();
+}
+
+void ScreenPainter::PlaceCursor(const Screen& screen, const Area& shown, Output& out) {
   MoveTo(std::min(screen.CursorColumn(), shown.columns), std::min(screen.CursorRow(), shown.rows),
          shown.rows, out);
-  screen.ForgetEvents();
 }
 
 bool ScreenPainter::ShadowFits(const Screen& screen) const {

@@ -109,6 +109,8 @@ class ControllingTerminal final : public Terminal {
     return Failed();
   }
 
+  bool HoldsTypedBytes() const override { return typedStart_ < typedEnd_; }
+
   bool TypedAheadHolds(uint8_t byte) override {
     TakeWaitingInput();
     return std::find(typed_ + typedStart_, typed_ + typedEnd_, byte) != typed_ + typedEnd_;

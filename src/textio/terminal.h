@@ -31,6 +31,8 @@ class Terminal : public ByteSink {
   // kTimedOut, kReadFailed (the terminal went away; recorded as the pending error), or kInterrupted
   // when a signal woke the wait (the caller looks at what the signal asked for, then reads again).
   virtual int ReadByte(int timeoutMs) = 0;
+  // Whether bytes typed are held that ReadByte returns without waiting and without a system call.
+  virtual bool HoldsTypedBytes() const = 0;
   // Whether the bytes typed and not yet read, those that have arrived by now included, hold `byte`.
   // Does not wait.
   virtual bool TypedAheadHolds(uint8_t byte) = 0;

@@ -106,6 +106,7 @@ class ScriptedTerminal final : public textio::Terminal {
     textio::SetIoError(textio::kReadFault);
     return kReadFailed;
   }
+  bool HoldsTypedBytes() const override { return next_ < keys_.size(); }
   bool TypedAheadHolds(uint8_t byte) override {
     return keys_.find(static_cast<char>(byte), next_) != std::string::npos;
   }
