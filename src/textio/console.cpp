@@ -12,8 +12,6 @@ namespace {
 
 // How long a lone Esc byte waits for the rest of a key's escape sequence.
 constexpr int kEscapeWaitMs = 25;
-// How often a statement's end looks for a Ctrl-C typed ahead, at most.
-constexpr auto kKeyboardLookInterval = std::chrono::milliseconds(1);
 constexpr char kNoTerminal[] =
     "lotto: this process has no controlling terminal; the program needs one for its screen and "
     "keyboard.\n";
@@ -133,15 +131,9 @@ void Console::ActOnBreak() {
   if (BreakRequested()) Break();
 }
 
-// A Ctrl-C typed at any moment counts: the keys that have arrived are looked through for one, at
-// most once a millisecond, since a look costs a system call and a statement can take far less. A
-// SIGINT counts at once.
+// A Ctrl-C typed at any moment counts: the keys that have arrived are looked through for one.
 void Console::ActOnBreakTypedAhead() {
-  const auto now = std::chrono::steady_clock::now();
-  if (now - lastKeyboardLook_ >= kKeyboardLookInterval) {
-    lastKeyboardLook_ = now;
-    if (terminal_.TypedAheadHolds(kCtrlC)) RequestBreak();
-  }
+  if (terminal_.TypedAheadHolds(kCtrlC)) RequestBreak();
   ActOnBreak();
 }
 

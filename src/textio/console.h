@@ -2,7 +2,6 @@
 // that ends every statement.
 #pragma once
 
-#include <chrono>
 #include <cstdint>
 
 #include "textio/charset.h"
@@ -84,7 +83,6 @@ class Console {
   bool screenChanged_ = true;
   // Whether the terminal's cursor stands where the screen's does, as after Show.
   bool cursorPlaced_ = false;
-  std::chrono::steady_clock::time_point lastKeyboardLook_{};
 };
 
 // The console the program uses. OpenConsole makes it on the controlling terminal, before the first
