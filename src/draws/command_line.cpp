@@ -26,7 +26,10 @@ constexpr std::string_view kVersion = "lotto " LOTTO_VERSION "\n";
 
 bool WritePieces(std::FILE* stream, const CommandLineAnswer& answer) {
   for (const std::string_view piece : answer.pieces) {
-    if (std::fwrite(piece.data(), 1, piece.size(), stream) != piece.size()) return false;
+    // An unused piece has no data at all, which fwrite may not be given.
+    if (!piece.empty() && std::fwrite(piece.data(), 1, piece.size(), stream) != piece.size()) {
+      return false;
+    }
   }
   return std::fflush(stream) == 0;
 }
