@@ -25,11 +25,17 @@ struct termios savedSettings;
 volatile sig_atomic_t rawModeActive = 0;
 volatile sig_atomic_t scrollRegionSet = 0;
 
-// False with errno set when the terminal refused the bytes. Async-signal-safe.
+// False with errno set when the terminal refused the bytes. Async-signal-safe. The descriptor may
+// have been made non-blocking to wake a read (see WakeRead): a full terminal is then waited for.
 bool WriteAll(int fd, const char* bytes, size_t length) {
   while (length > 0) {
     const ssize_t done = write(fd, bytes, length);
     if (done < 0 && errno == EINTR) continue;
+    if (done < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+      struct pollfd room = {fd, POLLOUT, 0};
+      if (poll(&room, 1, -1) < 0 && errno != EINTR) return false;
+      continue;
+    }
     if (done <= 0) return false;
     bytes += done;
     length -= static_cast<size_t>(done);
@@ -41,9 +47,7 @@ class ControllingTerminal final : public Terminal {
  public:
   bool Open() {
     ttyFd_ = open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
-    if (ttyFd_ < 0) return false;
-    keyboardFd_ = open("/dev/tty", O_RDONLY | O_NOCTTY | O_CLOEXEC);
-    return keyboardFd_ >= 0;
+    return ttyFd_ >= 0;
   }
 
   bool EnterRawMode() {
@@ -75,7 +79,7 @@ class ControllingTerminal final : public Terminal {
 
   // A handler that only set a flag could miss a read that starts just after the flag was looked
   // at; a non-blocking descriptor makes that read return at once instead of sleeping.
-  void WakeRead() { MakeKeyboardBlocking(false); }
+  void WakeRead() { MakeBlocking(false); }
 
   void Write(const char* bytes, size_t length) override {
     if (!WriteAll(ttyFd_, bytes, length))
@@ -86,14 +90,14 @@ class ControllingTerminal final : public Terminal {
     if (typedStart_ < typedEnd_) return typed_[typedStart_++];
     // Without a time limit the read itself waits, so that the process sleeps in read().
     if (timeoutMs >= 0) {
-      struct pollfd ready = {keyboardFd_, POLLIN, 0};
+      struct pollfd ready = {ttyFd_, POLLIN, 0};
       const int events = poll(&ready, 1, timeoutMs);
       if (events < 0 && errno == EINTR) return kInterrupted;
       if (events < 0) return Failed();
       if (events == 0) return kTimedOut;
     }
     typedStart_ = typedEnd_ = 0;
-    const ssize_t got = read(keyboardFd_, typed_, sizeof typed_);
+    const ssize_t got = read(ttyFd_, typed_, sizeof typed_);
     if (got > 0) {
       typedStart_ = 1;
       typedEnd_ = static_cast<size_t>(got);
@@ -102,7 +106,7 @@ class ControllingTerminal final : public Terminal {
     if (got < 0 && (errno == EINTR || errno == EAGAIN)) {
       // Blocking again before the caller looks at the signals' flags: a signal that comes after
       // this makes the next read return at once.
-      MakeKeyboardBlocking(true);
+      MakeBlocking(true);
       return kInterrupted;
     }
     if (got == 0) errno = EIO;  // hung up
@@ -143,10 +147,10 @@ class ControllingTerminal final : public Terminal {
     return kReadFailed;
   }
 
-  void MakeKeyboardBlocking(bool blocking) {
-    const int flags = fcntl(keyboardFd_, F_GETFL);
+  void MakeBlocking(bool blocking) {
+    const int flags = fcntl(ttyFd_, F_GETFL);
     if (flags >= 0) {
-      fcntl(keyboardFd_, F_SETFL, blocking ? flags & ~O_NONBLOCK : flags | O_NONBLOCK);
+      fcntl(ttyFd_, F_SETFL, blocking ? flags & ~O_NONBLOCK : flags | O_NONBLOCK);
     }
   }
 
@@ -158,16 +162,15 @@ class ControllingTerminal final : public Terminal {
       typedStart_ = 0;
     }
     if (typedEnd_ == sizeof typed_) return;
-    struct pollfd ready = {keyboardFd_, POLLIN, 0};
+    struct pollfd ready = {ttyFd_, POLLIN, 0};
     if (poll(&ready, 1, 0) <= 0 || (ready.revents & POLLIN) == 0) return;
-    const ssize_t got = read(keyboardFd_, typed_ + typedEnd_, sizeof typed_ - typedEnd_);
+    const ssize_t got = read(ttyFd_, typed_ + typedEnd_, sizeof typed_ - typedEnd_);
     if (got > 0) typedEnd_ += static_cast<size_t>(got);
   }
 
-  // Writes and settings go through `ttyFd_`; keys are read through a descriptor of their own,
-  // whose non-blocking flag the signal handlers set to wake a read (see WakeRead).
+  // The terminal, opened once: keys, writes and settings; the signal handlers set its
+  // non-blocking flag to wake a read (see WakeRead).
   int ttyFd_ = -1;
-  int keyboardFd_ = -1;
   struct termios rawSettings_ {};
   // Bytes read from the terminal and not yet taken: room for a good deal of typing ahead.
   unsigned char typed_[4096];

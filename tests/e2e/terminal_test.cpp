@@ -90,9 +90,6 @@ const RefusedStartCase kRefusedStarts[] = {
     {"NoControllingTerminal", {.no_terminal = true}, 152, "controlling terminal"},
     // Such a terminal shows cursor sequences as garbage.
     {"DumbTerminal", {.environment = {"TERM=dumb"}}, 152, "TERM=dumb"},
-    // The descriptors 0 to 2, and one for the dynamic loader, which the terminal then takes; the
-    // next open fails.
-    {"TooManyOpenFiles", {.open_files_limit = 4}, 4, "too many files"},
 };
 
 class RefusedStartTest : public ::testing::TestWithParam<RefusedStartCase> {};
@@ -119,6 +116,20 @@ TEST_P(RefusedStartTest, OneSentenceOnStandardErrorAndTheRuntimeErrorBeforeAnyFi
 
 INSTANTIATE_TEST_SUITE_P(Cases, RefusedStartTest, ::testing::ValuesIn(kRefusedStarts),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// The terminal is opened once: with room for the descriptors 0 to 2 and one more (which the
+// dynamic loader needs, so no smaller limit lets the program start), the run goes on to the draw
+// file, whose open fails with too many open files.
+TEST(Terminal, AtTheOpenFilesLimitTheDrawFileFailsWithCode4) {
+  WorkDir dir;
+  dir.Write("lottosz.dat", YearText(FixtureYear()));
+  PtySession s({.directory = dir.path(), .open_files_limit = 4});
+  ASSERT_TRUE(TypeLines(s, {"1 2 3 4 5", "1"}));
+  EXPECT_EQ(s.WaitForExit(), 4);
+  EXPECT_TRUE(s.Stdout().starts_with("Runtime error 004 at ")) << s.Stdout();
+  EXPECT_FALSE(dir.Exists("lotto52.ki"));
+  EXPECT_TRUE(SameTerminalSettings(s.InitialTerminalSettings(), s.FinalTerminalSettings()));
+}
 
 // Without TERM the program draws as on any terminal that places the cursor.
 TEST(Terminal, UnsetTermDrawsAsUsual) {
