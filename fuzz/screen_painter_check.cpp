@@ -4,10 +4,9 @@
 // or made while the terminal's wrap is deferred, and any sequence the painter has no use for.
 //
 // Statements, after the columns and rows bytes: 0xF0 clears the screen; 0xF1 c r moves the cursor
-// (ignored outside the screen); 0xF2 ends a statement (a paint) where the program waits; 0xF5 ends
-// one where it goes on (a paint of the cells only: the terminal's cursor may stand anywhere after
-// it); 0xF3 k lets something else write to the terminal (k picks where it leaves the cursor); 0xF4
-// b puts byte b; any other byte is put as it is. A paint also follows the last statement.
+// (ignored outside the screen); 0xF2 ends a statement (a paint); 0xF3 k lets something else write
+// to the terminal (k picks where it leaves the cursor); 0xF4 b puts byte b; any other byte is put
+// as it is. A paint also follows the last statement.
 //
 // The comparison after a paint is incremental, so that an input costs what it changes, not its
 // number of paints times the screen's size: each side, the terminal and the model, keeps for every
@@ -140,8 +139,7 @@ class StrictTerminal final : public textio::ByteSink {
   // After a paint: the first refused byte, or where the terminal differs from the model, whose
   // rows have `modelHistory`: the cells that either side may have changed since they were last
   // found equal, or the whole row when the two do not come from the same comparison.
-  std::string Compare(const textio::Screen& screen, RowHistory& modelHistory, int bellsExpected,
-                      bool cursorPlaced) {
+  std::string Compare(const textio::Screen& screen, RowHistory& modelHistory, int bellsExpected) {
     if (!failure_.empty()) return failure_;
     if (state_ != State::kGround) return "a paint ended inside an escape sequence or a character";
     if (bells_ != bellsExpected) {
@@ -171,8 +169,7 @@ class StrictTerminal final : public textio::ByteSink {
     }
     history_.Compared();
     modelHistory.Compared();
-    if (cursorPlaced &&
-        (column_ != screen.CursorColumn() || row_ != screen.CursorRow() || wrapPending_)) {
+    if (column_ != screen.CursorColumn() || row_ != screen.CursorRow() || wrapPending_) {
       return "the cursor is at " + Where(column_, row_) + (wrapPending_ ? " (wrap deferred)" : "") +
              ", the model's at " + Where(screen.CursorColumn(), screen.CursorRow());
     }
@@ -367,13 +364,9 @@ std::string CheckScreenPainting(const uint8_t* data, size_t size) {
   StrictTerminal terminal(columns, rows, lastVersion, work);
   int bells = 0;
   int statement = 0;
-  auto paint = [&](bool placeCursor) {
-    if (placeCursor) {
-      painter->Paint(*screen, terminal);
-    } else {
-      painter->PaintCells(*screen, terminal);
-    }
-    std::string failure = terminal.Compare(*screen, modelHistory, bells, placeCursor);
+  auto paint = [&] {
+    painter->Paint(*screen, terminal);
+    std::string failure = terminal.Compare(*screen, modelHistory, bells);
     bells = 0;
     if (failure.empty()) return failure;
     return std::to_string(columns) + "x" + std::to_string(rows) + " screen, statement " +
@@ -404,8 +397,8 @@ std::string CheckScreenPainting(const uint8_t* data, size_t size) {
     } else if (byte == 0xF1) {
       const int column = input.Next();
       screen->MoveCursor(column, input.Next());
-    } else if (byte == 0xF2 || byte == 0xF5) {
-      std::string failure = paint(byte == 0xF2);
+    } else if (byte == 0xF2) {
+      std::string failure = paint();
       if (!failure.empty()) return failure;
       ++statement;
     } else if (byte == 0xF3) {
@@ -419,7 +412,7 @@ std::string CheckScreenPainting(const uint8_t* data, size_t size) {
   }
   // The last comparison takes every row, whatever the histories say.
   modelHistory.RenewAll();
-  return paint(true);
+  return paint();
 }
 
 }  // namespace fuzz

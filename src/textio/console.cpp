@@ -79,34 +79,19 @@ bool Console::FollowTerminalChanges() {
   return true;
 }
 
-// Brings the terminal up to date with the screen. A statement that changed nothing on the screen,
-// such as a number read from a file, paints nothing: the painter would compare rows to find that
-// out.
-void Console::Draw(bool placeCursor) {
-  ApplyOutput();
-  const bool redraw = FollowTerminalChanges();
-  if (!redraw && !screenChanged_ && (cursorPlaced_ || !placeCursor)) return;
-  if (placeCursor) {
-    painter_.Paint(screen_, terminal_);
-  } else {
-    painter_.PaintCells(screen_, terminal_);
-  }
-  screenChanged_ = false;
-  cursorPlaced_ = placeCursor;
-}
-
-// At a statement's end its output is drawn; the cursor is placed only where the program waits or
-// ends (Show), which is where a user sees it: a move made in between would only cost bytes.
-void Console::DrawCells() {
-  Draw(false);
-}
-
+// Brings the terminal up to date with the screen, where the program may wait: before a read of
+// the keyboard that waits, before a disk file's system call, and at the end. The statements in
+// between took microseconds; drawn together, they take one write and no cursor moves made only to
+// be made again. Nothing changed, nothing is painted.
 void Console::Show() {
-  Draw(true);
+  ApplyOutput();
+  if (!FollowTerminalChanges() && !screenChanged_) return;
+  painter_.Paint(screen_, terminal_);
+  screenChanged_ = false;
 }
 
 void Console::DrawOutput() {
-  DrawCells();
+  ApplyOutput();
   ActOnBreakTypedAhead();
 }
 
@@ -200,7 +185,7 @@ void Console::Streams::Flush(TextStream&) {
 void Console::Streams::Close(TextStream&) {}
 
 void Console::StopOnIoError(SourceLocation where) {
-  DrawCells();
+  ApplyOutput();
   const uint16_t code = PendingIoError();
   if (code == kBreakDuringFileOperation) {
     Show();
@@ -233,6 +218,7 @@ void OpenConsole(SourceUnits units) {
 
 void UseConsole(Console& used) {
   console = &used;
+  CallBeforeDiskFileCalls([] { console->Show(); });
 }
 
 TextStream& ConsoleInput() {

@@ -17,7 +17,9 @@ namespace textio {
 
 // The console input and output streams over one screen model, drawn on one terminal. Output waits
 // in the output stream's buffer until the statement ends or the buffer fills; then it goes onto the
-// screen model, and the painter brings the terminal up to date. Input is typed a line at a time
+// screen model, and the painter brings the terminal up to date before the program may next wait
+// (for a key, a disk file's system call or the end), so that statements made within microseconds
+// of each other reach the terminal in one write. Input is typed a line at a time
 // with echo, when a read finds no character pending. Acts on the signals' requests (signals.h):
 // Ctrl-Break, and a redraw after a stop or a resize.
 class Console {
@@ -37,6 +39,8 @@ class Console {
   void MoveCursor(uint8_t column, uint8_t row);
   // See the function of the same name below.
   void StopOnIoError(SourceLocation where);
+  // Before a call that can take long: the terminal shows the screen as it is, cursor included.
+  void Show();
   // The end of a complete run: status 0.
   [[noreturn]] void EndRun();
 
@@ -57,9 +61,6 @@ class Console {
   void ReadLine(TextStream& input);
   void ApplyOutput();
   bool FollowTerminalChanges();
-  void Draw(bool placeCursor);
-  void DrawCells();
-  void Show();
   void DrawOutput();
   [[noreturn]] void Exit(int status);
   [[noreturn]] void Break();
@@ -81,8 +82,6 @@ class Console {
   int nextKeyWaiting_ = 0;
   // True while the screen holds changes that the terminal does not show yet.
   bool screenChanged_ = true;
-  // Whether the terminal's cursor stands where the screen's does, as after Show.
-  bool cursorPlaced_ = false;
 };
 
 // The console the program uses. OpenConsole makes it on the controlling terminal, before the first
@@ -97,7 +96,7 @@ void ClearScreen();
 // Ignored when the cell lies outside the screen.
 void MoveCursor(uint8_t column, uint8_t row);
 
-// Ends every statement. It also draws the statement's output on the screen and acts on a
+// Ends every statement. It also puts the statement's output on the screen and acts on a
 // Ctrl-Break, one typed ahead included (the run then ends with status 255 and "^C" shown); then,
 // when an error is pending, the run ends with the runtime-error message for `where` and the code
 // as its status (a Ctrl-Break noticed during a file operation: status 255, no message).

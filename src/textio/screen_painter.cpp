@@ -84,12 +84,8 @@ void ScreenPainter::Paint(Screen& screen, ByteSink& sink) {
   Output out(sink);
   const Area shown = ShownArea(screen);
   PaintChanges(screen, shown, out);
-  PlaceCursor(screen, shown, out);
-}
-
-void ScreenPainter::PaintCells(Screen& screen, ByteSink& sink) {
-  Output out(sink);
-  PaintChanges(screen, ShownArea(screen), out);
+  MoveTo(std::min(screen.CursorColumn(), shown.columns), std::min(screen.CursorRow(), shown.rows),
+         shown.rows, out);
 }
 
 void ScreenPainter::PaintChanges(Screen& screen, const Area& shown, Output& out) {
@@ -113,11 +109,6 @@ void ScreenPainter::PaintChanges(Screen& screen, const Area& shown, Output& out)
   }
   for (int row = rows.first; row <= rows.last; ++row) PaintRow(screen, row, shown, out);
   screen.ForgetEvents();
-}
-
-void ScreenPainter::PlaceCursor(const Screen& screen, const Area& shown, Output& out) {
-  MoveTo(std::min(screen.CursorColumn(), shown.columns), std::min(screen.CursorRow(), shown.rows),
-         shown.rows, out);
 }
 
 bool ScreenPainter::ShadowFits(const Screen& screen) const {

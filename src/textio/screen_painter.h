@@ -43,9 +43,6 @@ class ScreenPainter {
   // Sends what changed in `screen` since the last paint, and forgets the screen's events; the
   // terminal's cursor is then where the screen's is.
   void Paint(Screen& screen, ByteSink& sink);
-  // The same, but the terminal's cursor stays where the last cell drawn left it: for a paint that
-  // the program does not wait after, where moving the cursor would only cost bytes.
-  void PaintCells(Screen& screen, ByteSink& sink);
   // The terminal's contents are unknown (at start, or after something else wrote to it): the next
   // paint clears it and draws every cell. So does a paint of a screen of another size.
   void Invalidate();
@@ -72,7 +69,6 @@ class ScreenPainter {
   Area ShownArea(const Screen& screen) const;
   bool ShadowFits(const Screen& screen) const;
   void PaintChanges(Screen& screen, const Area& shown, Output& out);
-  void PlaceCursor(const Screen& screen, const Area& shown, Output& out);
   void Reset(const Screen& screen, Output& out);
   void FitScrollRegion(const Screen& screen, Output& out);
   RowRange Scroll(int bottomRow, int rows, Output& out);

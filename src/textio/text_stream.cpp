@@ -28,11 +28,18 @@ bool ReadyForWriting(TextStream& stream) {
   return ReadyFor(stream, StreamMode::kWriting, kNotOpenForOutput);
 }
 
+void (*beforeDiskFileCall)() = nullptr;
+
+void BeforeDiskFileCall() {
+  if (beforeDiskFileCall != nullptr) beforeDiskFileCall();
+}
+
 // A disk file, through the system's file calls.
 class DiskFile final : public StreamDevice {
  public:
   void Refill(TextStream& stream) override {
     if (stream.atEnd) return;
+    BeforeDiskFileCall();
     size_t got;
     const uint16_t failure = ReadDiskFile(stream.handle, stream.buffer, kStreamBufferSize, got);
     if (failure != 0) SetIoError(failure);
@@ -42,12 +49,14 @@ class DiskFile final : public StreamDevice {
   }
 
   void Flush(TextStream& stream) override {
+    BeforeDiskFileCall();
     const uint16_t failure = WriteDiskFile(stream.handle, stream.buffer, stream.position);
     if (failure != 0) SetIoError(failure);
     stream.position = 0;
   }
 
   void Close(TextStream& stream) override {
+    BeforeDiskFileCall();
     const uint16_t failure = CloseDiskFile(stream.handle);
     if (failure != 0) SetIoError(failure);
     stream.handle = -1;
@@ -92,6 +101,7 @@ void Open(TextStream& stream, std::string_view name, StreamMode mode) {
   std::memcpy(stream.name, name.data(), length);
   stream.name[length] = '\0';
   FileHandle handle;
+  BeforeDiskFileCall();
   const uint16_t failure = OpenDiskFile(stream.name, mode == StreamMode::kWriting, handle);
   if (failure != 0) {
     SetIoError(failure);
@@ -161,6 +171,10 @@ void CloseStream(TextStream& stream) {
   if (stream.mode == StreamMode::kWriting) stream.device->Flush(stream);
   stream.device->Close(stream);
   stream.mode = StreamMode::kClosed;
+}
+
+void CallBeforeDiskFileCalls(void (*call)()) {
+  beforeDiskFileCall = call;
 }
 
 }  // namespace textio

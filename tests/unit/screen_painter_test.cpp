@@ -139,20 +139,6 @@ TEST_F(ScreenPainterTest, AGapIsBridgedOrSkippedByWhicheverTakesFewerBytes) {
   EXPECT_EQ(Paint(), "\rA\x1b[3CB  C") << "three \u00e9 take six bytes, the move four";
 }
 
-// Where the program does not wait, the cursor is left where the last cell drawn put it; the next
-// paint that places it starts from there.
-TEST_F(ScreenPainterTest, PaintingTheCellsOnlyLeavesTheCursorForTheNextPaint) {
-  Paint();
-  screen_->MoveCursor(10, 1);
-  Put("Heading\r\n");
-  StringSink sink;
-  painter_.PaintCells(*screen_, sink);
-  EXPECT_EQ(sink.written, "\x1b[9CHeading");
-  screen_->MoveCursor(10, 3);
-  Put("prompt");
-  EXPECT_EQ(Paint(), "\x1b[3;10Hprompt");
-}
-
 TEST_F(ScreenPainterTest, AScrollWritesLineFeedsAtTheBottomRowInsteadOfARedraw) {
   LabelRows();
   Paint();
