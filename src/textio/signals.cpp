@@ -47,8 +47,8 @@ void Suspend(int) {
 // cannot be caught, SIGINT, which is Ctrl-Break, and SIGPIPE and SIGXFSZ, which are ignored. The
 // real-time signals are added at run time: their range is the C library's.
 constexpr int kEndingSignals[] = {
-    SIGHUP,    SIGQUIT, SIGILL,  SIGTRAP, SIGABRT, SIGBUS,    SIGFPE,  SIGUSR1,
-    SIGSEGV,   SIGUSR2, SIGALRM, SIGTERM, SIGXCPU, SIGVTALRM, SIGPROF, SIGSYS,
+    SIGHUP,    SIGQUIT, SIGILL,  SIGTRAP, SIGABRT,   SIGBUS,  SIGFPE, SIGUSR1, SIGSEGV,
+    SIGUSR2,   SIGALRM, SIGTERM, SIGXCPU, SIGVTALRM, SIGPROF, SIGIO,  SIGSYS,
 #ifdef SIGSTKFLT
     SIGSTKFLT,
 #endif
@@ -56,21 +56,6 @@ constexpr int kEndingSignals[] = {
     SIGPWR,
 #endif
 };
-
-// SIGIO: keys have arrived; a look for a Ctrl-C typed ahead takes them. The program's own signal,
-// so taken whatever the process was started with; calls it interrupts are made again, since
-// nothing waits for it.
-void NoteInput(int) {
-  NoteTypedInput();
-}
-
-void InstallArrivalHandler() {
-  struct sigaction action {};
-  action.sa_handler = NoteInput;
-  sigfillset(&action.sa_mask);
-  action.sa_flags = SA_RESTART;
-  sigaction(SIGIO, &action, nullptr);
-}
 
 // A write to a pipe whose reader is gone fails with EPIPE, and one past the file size limit with
 // EFBIG, instead of killing the process: both are errors the run reports.
@@ -110,7 +95,6 @@ void InstallSignalHandlers() {
   Install(SIGTSTP, Suspend, 0);
   Install(SIGCONT, RaiseFlag<continued>, 0);
   Install(SIGWINCH, RaiseFlag<resized>, 0);
-  InstallArrivalHandler();
   sigprocmask(SIG_SETMASK, &before, nullptr);
 }
 

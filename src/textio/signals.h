@@ -16,7 +16,6 @@ namespace textio {
 //  - SIGPIPE and SIGXFSZ are ignored: the write fails instead, with EPIPE or EFBIG.
 //  - SIGTSTP: the terminal is restored and the process stops; SIGCONT: it goes on.
 //  - SIGWINCH: the window's size changed.
-//  - SIGIO: keys have arrived (the terminal asks for it once raw mode is entered).
 void InstallSignalHandlers();
 
 bool BreakRequested();

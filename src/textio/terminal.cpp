@@ -24,10 +24,6 @@ constexpr char kResetScrollRegion[] = "\0337\033[r\0338";  // ESC 7, CSI r, ESC 
 struct termios savedSettings;
 volatile sig_atomic_t rawModeActive = 0;
 volatile sig_atomic_t scrollRegionSet = 0;
-// Whether bytes may have arrived that no look has taken: the system signals each arrival once raw
-// mode is entered (O_ASYNC); before that, and where it cannot, every look takes what came.
-volatile sig_atomic_t typedInputArrived = 1;
-bool arrivalsSignalled = false;
 
 // False with errno set when the terminal refused the bytes. Async-signal-safe. The descriptor may
 // have been made non-blocking to wake a read (see WakeRead): a full terminal is then waited for.
@@ -68,7 +64,6 @@ class ControllingTerminal final : public Terminal {
     // TCSANOW keeps what was typed before the first prompt.
     if (tcsetattr(ttyFd_, TCSANOW, &rawSettings_) != 0) return false;
     rawModeActive = 1;
-    SignalArrivals();
     return true;
   }
 
@@ -121,10 +116,7 @@ class ControllingTerminal final : public Terminal {
   bool HoldsTypedBytes() const override { return typedStart_ < typedEnd_; }
 
   bool TypedAheadHolds(uint8_t byte) override {
-    if (typedInputArrived || !arrivalsSignalled) {
-      typedInputArrived = 0;
-      TakeWaitingInput();
-    }
+    TakeWaitingInput();
     return std::find(typed_ + typedStart_, typed_ + typedEnd_, byte) != typed_ + typedEnd_;
   }
 
@@ -160,14 +152,6 @@ class ControllingTerminal final : public Terminal {
     if (flags >= 0) {
       fcntl(ttyFd_, F_SETFL, blocking ? flags & ~O_NONBLOCK : flags | O_NONBLOCK);
     }
-  }
-
-  // SIGIO for every arrival of typed bytes, so that a look for a Ctrl-C typed ahead costs no
-  // system call while nothing is typed.
-  void SignalArrivals() {
-    const int flags = fcntl(ttyFd_, F_GETFL);
-    arrivalsSignalled = flags >= 0 && fcntl(ttyFd_, F_SETOWN, getpid()) == 0 &&
-                        fcntl(ttyFd_, F_SETFL, flags | O_ASYNC) == 0;
   }
 
   // Takes the bytes that have arrived into the queue of typed bytes, without waiting.
@@ -214,10 +198,6 @@ void RestoreTerminal() {
 
 void WakeTerminalRead() {
   controllingTerminal.WakeRead();
-}
-
-void NoteTypedInput() {
-  typedInputArrived = 1;
 }
 
 }  // namespace textio

@@ -2,8 +2,8 @@
 // source of typed bytes, its window's size and its modes.
 //
 // A platform provides the controlling terminal: OpenControllingTerminal, EnterRawMode,
-// RestoreTerminal, WakeTerminalRead and NoteTypedInput below, and an implementation of Terminal;
-// terminal.cpp provides them on POSIX. The unit tests implement Terminal over a script of keys.
+// RestoreTerminal and WakeTerminalRead below, and an implementation of Terminal; terminal.cpp
+// provides them on POSIX. The unit tests implement Terminal over a script of keys.
 #pragma once
 
 #include <csignal>
@@ -34,7 +34,7 @@ class Terminal : public ByteSink {
   // Whether bytes typed are held that ReadByte returns without waiting and without a system call.
   virtual bool HoldsTypedBytes() const = 0;
   // Whether the bytes typed and not yet read, those that have arrived by now included, hold `byte`.
-  // Does not wait. It takes a system call only when bytes have arrived since the last look.
+  // Does not wait.
   virtual bool TypedAheadHolds(uint8_t byte) = 0;
   // Throws away what has been typed and not read.
   virtual void DiscardTypedAhead() = 0;
@@ -66,8 +66,5 @@ void RestoreTerminal();
 // Makes a read of the terminal return kInterrupted, whether it is waiting already or about to.
 // Async-signal-safe: called by the signal handlers.
 void WakeTerminalRead();
-// Bytes have arrived from the keyboard (the system signals it): the next TypedAheadHolds looks at
-// them. Async-signal-safe: called by a signal handler.
-void NoteTypedInput();
 
 }  // namespace textio

@@ -105,6 +105,7 @@ std::vector<WayOut> WaysOut() {
       {"Sigvtalrm", SIGVTALRM},
       {"Sigprof", SIGPROF},
       {"Sigxcpu", SIGXCPU},
+      {"Sigio", SIGIO},
       {"Sigpwr", SIGPWR},
       {"Sigstkflt", SIGSTKFLT},
       {"Sigrtmin", SIGRTMIN},
@@ -267,24 +268,6 @@ TEST(Sigint, AtAPromptActsAsCtrlC) {
                                       {3, AtColumn10(Prompt(1) + "7")},
                                       {5, AtColumn10(Prompt(2) + "12^C")}})));
   EXPECT_EQ(s.Cursor(), (Position{1, 6}));
-}
-
-// SIGIO tells the program that keys have arrived: one sent from outside ends nothing and the line
-// goes on.
-TEST(Sigio, AtAPromptChangesNothing) {
-  WorkDir dir;
-  PtySession s({.directory = dir.path()});
-  ASSERT_TRUE(TypeLines(s, {"7"}));
-  ASSERT_TRUE(s.WaitForInput());
-  s.Type("12");
-  ASSERT_TRUE(s.WaitForInput());
-  s.Signal(SIGIO);
-  s.Type("3");
-  ASSERT_TRUE(s.WaitForInput());
-  EXPECT_TRUE(ScreenIs(s, ScreenWith({{1, AtColumn10(kTitle)},
-                                      {3, AtColumn10(Prompt(1) + "7")},
-                                      {5, AtColumn10(Prompt(2) + "123")}})));
-  EXPECT_EQ(s.Cursor(), (Position{23, 5}));
 }
 
 TEST(Suspend, StopsWithTheTerminalRestoredAndResumesWithTheScreenRedrawn) {
