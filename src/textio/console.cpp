@@ -12,6 +12,8 @@ namespace {
 
 // How long a lone Esc byte waits for the rest of a key's escape sequence.
 constexpr int kEscapeWaitMs = 25;
+// The longest a statement's end goes without looking at the keyboard for a Ctrl-C.
+constexpr auto kKeyboardLookInterval = std::chrono::milliseconds(1);
 constexpr char kNoTerminal[] =
     "lotto: this process has no controlling terminal; the program needs one for its screen and "
     "keyboard.\n";
@@ -117,9 +119,22 @@ void Console::ActOnBreak() {
 }
 
 // A Ctrl-C typed at any moment counts: the keys that have arrived are looked through for one.
+// A look costs a system call; it is made when the program made one that can wait since the last
+// look, or a millisecond has passed: in between the program only computed, for microseconds, and
+// a Ctrl-C that came meanwhile is found by the next look as it would have been by one made then.
 void Console::ActOnBreakTypedAhead() {
-  if (terminal_.TypedAheadHolds(kCtrlC)) RequestBreak();
+  const auto now = std::chrono::steady_clock::now();
+  if (keyboardLookDue_ || now - lastKeyboardLook_ >= kKeyboardLookInterval) {
+    keyboardLookDue_ = false;
+    lastKeyboardLook_ = now;
+    if (terminal_.TypedAheadHolds(kCtrlC)) RequestBreak();
+  }
   ActOnBreak();
+}
+
+void Console::BeforeDiskFileCall() {
+  Show();
+  keyboardLookDue_ = true;
 }
 
 // The next key, or -1 when the terminal cannot be read. Keys that have arrived together are taken
@@ -132,6 +147,7 @@ int Console::NextKey() {
     if (!terminal_.HoldsTypedBytes()) {
       Show();
       if (PendingIoError() != 0) return -1;
+      keyboardLookDue_ = true;
     }
     const int byte = terminal_.ReadByte(decoder_.InsideSequence() ? kEscapeWaitMs : -1);
     if (byte == Terminal::kInterrupted) continue;
@@ -218,7 +234,7 @@ void OpenConsole(SourceUnits units) {
 
 void UseConsole(Console& used) {
   console = &used;
-  CallBeforeDiskFileCalls([] { console->Show(); });
+  CallBeforeDiskFileCalls([] { console->BeforeDiskFileCall(); });
 }
 
 TextStream& ConsoleInput() {

@@ -2,6 +2,7 @@
 // that ends every statement.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 
 #include "textio/charset.h"
@@ -39,8 +40,9 @@ class Console {
   void MoveCursor(uint8_t column, uint8_t row);
   // See the function of the same name below.
   void StopOnIoError(SourceLocation where);
-  // Before a call that can take long: the terminal shows the screen as it is, cursor included.
-  void Show();
+  // Before a disk file's system call, which can take long: the terminal shows the screen as it
+  // is, and the next statement's end looks at the keyboard for a Ctrl-C.
+  void BeforeDiskFileCall();
   // The end of a complete run: status 0.
   [[noreturn]] void EndRun();
 
@@ -59,6 +61,7 @@ class Console {
   };
 
   void ReadLine(TextStream& input);
+  void Show();
   void ApplyOutput();
   bool FollowTerminalChanges();
   void DrawOutput();
@@ -82,6 +85,10 @@ class Console {
   int nextKeyWaiting_ = 0;
   // True while the screen holds changes that the terminal does not show yet.
   bool screenChanged_ = true;
+  // Whether a statement's end is to look at the keyboard: a call that can wait was made since the
+  // last look, or a millisecond has passed.
+  bool keyboardLookDue_ = true;
+  std::chrono::steady_clock::time_point lastKeyboardLook_{};
 };
 
 // The console the program uses. OpenConsole makes it on the controlling terminal, before the first
