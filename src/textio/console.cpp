@@ -14,6 +14,7 @@ namespace {
 constexpr int kEscapeWaitMs = 25;
 // The longest a statement's end goes without looking at the keyboard for a Ctrl-C.
 constexpr auto kKeyboardLookInterval = std::chrono::milliseconds(1);
+constexpr int kStatementsPerClockRead = 16;
 constexpr char kNoTerminal[] =
     "lotto: this process has no controlling terminal; the program needs one for its screen and "
     "keyboard.\n";
@@ -122,12 +123,16 @@ void Console::ActOnBreak() {
 // A look costs a system call; it is made when the program made one that can wait since the last
 // look, or a millisecond has passed: in between the program only computed, for microseconds, and
 // a Ctrl-C that came meanwhile is found by the next look as it would have been by one made then.
+// The clock itself is read at every few statements' ends only.
 void Console::ActOnBreakTypedAhead() {
-  const auto now = std::chrono::steady_clock::now();
-  if (keyboardLookDue_ || now - lastKeyboardLook_ >= kKeyboardLookInterval) {
-    keyboardLookDue_ = false;
-    lastKeyboardLook_ = now;
-    if (terminal_.TypedAheadHolds(kCtrlC)) RequestBreak();
+  if (keyboardLookDue_ || ++statementsSinceClockRead_ >= kStatementsPerClockRead) {
+    statementsSinceClockRead_ = 0;
+    const auto now = std::chrono::steady_clock::now();
+    if (keyboardLookDue_ || now - lastKeyboardLook_ >= kKeyboardLookInterval) {
+      keyboardLookDue_ = false;
+      lastKeyboardLook_ = now;
+      if (terminal_.TypedAheadHolds(kCtrlC)) RequestBreak();
+    }
   }
   ActOnBreak();
 }

@@ -89,6 +89,7 @@ class Console {
   // last look, or a millisecond has passed.
   bool keyboardLookDue_ = true;
   std::chrono::steady_clock::time_point lastKeyboardLook_{};
+  int statementsSinceClockRead_ = 0;
 };
 
 // The console the program uses. OpenConsole makes it on the controlling terminal, before the first
