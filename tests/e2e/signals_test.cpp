@@ -8,6 +8,8 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <thread>
 
@@ -302,6 +304,380 @@ TEST(Suspend, StopsWithTheTerminalRestoredAndResumesWithTheScreenRedrawn) {
   EXPECT_EQ(FinishRun(s), 0);
   EXPECT_EQ(dir.Read("lotto52.ki"), YearFile(FixtureYear(), {3, 4, 5, 81, 90}));
   EXPECT_TRUE(SameTerminalSettings(s.InitialTerminalSettings(), s.FinalTerminalSettings()));
+}
+
+}  // namespace
+}  // namespace e2e
+
+namespace e2e {
+namespace {
+
+// ---- Signals while the terminal takes no output ----
+
+struct BlockedOutputCase {
+  const char* name;
+  friend void PrintTo(const BlockedOutputCase& c, std::ostream* out) { *out << c.name; }
+  int signal;
+  int status;                  // the exit status, or 128 + the signal that ends the process
+  bool taller_window = false;  // the program holds a scroll region
+};
+
+const BlockedOutputCase kBlockedOutputCases[] = {
+    {"Sigterm", SIGTERM, 128 + SIGTERM},
+    {"Sighup", SIGHUP, 128 + SIGHUP},
+    {"Sigquit", SIGQUIT, 128 + SIGQUIT},
+    {"Sigusr1", SIGUSR1, 128 + SIGUSR1},
+    {"SigtermWithAScrollRegion", SIGTERM, 128 + SIGTERM, true},
+    // A break: the terminal cannot show "^C"; the run ends all the same.
+    {"Sigint", SIGINT, 255},
+    {"SigintWithAScrollRegion", SIGINT, 255, true},
+};
+
+class BlockedOutputTest : public ::testing::TestWithParam<BlockedOutputCase> {};
+
+TEST_P(BlockedOutputTest, TheSignalEndsTheRunWithTheSettingsRestored) {
+  const BlockedOutputCase& c = GetParam();
+  WorkDir dir;
+  PtySession s({.directory = dir.path()});
+  ASSERT_TRUE(s.WaitForInput());
+  if (c.taller_window) {
+    s.Resize(80, 30);
+    ASSERT_TRUE(s.WaitForInput());
+  }
+  s.StopOutput();
+  s.Type("7");  // its echo blocks
+  ASSERT_TRUE(s.WaitForSystemCall(SYS_write));
+  s.Signal(c.signal);
+  EXPECT_EQ(s.WaitForExit(), c.status);
+  EXPECT_TRUE(SameTerminalSettings(s.InitialTerminalSettings(), s.FinalTerminalSettings()));
+  EXPECT_EQ(s.Stdout(), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, BlockedOutputTest, ::testing::ValuesIn(kBlockedOutputCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// ---- A break while a file is read that never ends, never answers, or is huge ----
+
+using Clock = std::chrono::steady_clock;
+
+enum class FileRead { kDrawFile, kYearFile };
+enum class Source {
+  kDevZero,       // endless NUL bytes
+  kDevFull,       // the same, from a device that refuses writes
+  kPipeNoWriter,  // the open waits for a writer
+  kPipeIdle,      // a writer that sends nothing: the read waits
+  kHugeGap,       // a gigabyte of NUL bytes (a hole), then the data
+};
+enum class Break { kSigint, kCtrlC };
+
+struct EndlessReadCase {
+  const char* name;
+  friend void PrintTo(const EndlessReadCase& c, std::ostream* out) { *out << c.name; }
+  FileRead file;
+  Source source;
+  Break way;
+};
+
+const EndlessReadCase kEndlessReadCases[] = {
+    {"DrawFileFromDevZeroSigint", FileRead::kDrawFile, Source::kDevZero, Break::kSigint},
+    {"DrawFileFromDevZeroCtrlC", FileRead::kDrawFile, Source::kDevZero, Break::kCtrlC},
+    {"DrawFilePipeWithoutWriterSigint", FileRead::kDrawFile, Source::kPipeNoWriter, Break::kSigint},
+    {"DrawFilePipeWithoutWriterCtrlC", FileRead::kDrawFile, Source::kPipeNoWriter, Break::kCtrlC},
+    {"DrawFileIdlePipeSigint", FileRead::kDrawFile, Source::kPipeIdle, Break::kSigint},
+    {"DrawFileIdlePipeCtrlC", FileRead::kDrawFile, Source::kPipeIdle, Break::kCtrlC},
+    {"DrawFileAfterAGigabyteOfNulsCtrlC", FileRead::kDrawFile, Source::kHugeGap, Break::kCtrlC},
+    {"YearFileFromDevZeroSigint", FileRead::kYearFile, Source::kDevZero, Break::kSigint},
+    {"YearFileFromDevZeroCtrlC", FileRead::kYearFile, Source::kDevZero, Break::kCtrlC},
+    {"YearFileFromDevFullCtrlC", FileRead::kYearFile, Source::kDevFull, Break::kCtrlC},
+    {"YearFilePipeWithoutWriterSigint", FileRead::kYearFile, Source::kPipeNoWriter, Break::kSigint},
+    {"YearFilePipeWithoutWriterCtrlC", FileRead::kYearFile, Source::kPipeNoWriter, Break::kCtrlC},
+    {"YearFileIdlePipeSigint", FileRead::kYearFile, Source::kPipeIdle, Break::kSigint},
+    {"YearFileIdlePipeCtrlC", FileRead::kYearFile, Source::kPipeIdle, Break::kCtrlC},
+    {"YearFileAfterAGigabyteOfNulsSigint", FileRead::kYearFile, Source::kHugeGap, Break::kSigint},
+    {"YearFileAfterAGigabyteOfNulsCtrlC", FileRead::kYearFile, Source::kHugeGap, Break::kCtrlC},
+};
+
+// Whether process `pid` has a descriptor open on the file `path`.
+bool HasOpen(pid_t pid, const std::filesystem::path& path) {
+  std::error_code error;
+  const std::filesystem::path fds = "/proc/" + std::to_string(pid) + "/fd";
+  for (const auto& entry : std::filesystem::directory_iterator(fds, error)) {
+    if (std::filesystem::read_symlink(entry.path(), error) == path) return true;
+  }
+  return false;
+}
+
+class EndlessReadTest : public ::testing::TestWithParam<EndlessReadCase> {
+ protected:
+  ~EndlessReadTest() override {
+    if (pipe_ >= 0) close(pipe_);
+  }
+
+  // Puts the source in the place of the file; returns what the program opens.
+  std::filesystem::path PlaceSource(const std::string& name, Source source) {
+    const std::filesystem::path path = dir_ / name;
+    std::filesystem::remove(path);
+    switch (source) {
+      case Source::kDevZero:
+        std::filesystem::create_symlink("/dev/zero", path);
+        return "/dev/zero";
+      case Source::kDevFull:
+        std::filesystem::create_symlink("/dev/full", path);
+        return "/dev/full";
+      case Source::kPipeNoWriter:
+      case Source::kPipeIdle:
+        EXPECT_EQ(mkfifo(path.c_str(), 0600), 0);
+        // Open for reading and writing, this end is a writer that never writes.
+        if (source == Source::kPipeIdle) pipe_ = open(path.c_str(), O_RDWR | O_CLOEXEC);
+        return path;
+      case Source::kHugeGap: {
+        const std::string data = name == "lottosz.dat" ? YearText(FixtureYear())
+                                                       : YearFile(FixtureYear(), {1, 2, 3, 4, 5});
+        const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+        EXPECT_EQ(pwrite(fd, data.data(), data.size(), off_t{1} << 30),
+                  static_cast<ssize_t>(data.size()));
+        close(fd);
+        return path;
+      }
+    }
+    return path;
+  }
+
+  // Until the program is inside the file operation on `opened`.
+  bool WaitInside(PtySession& s, Source source, const std::filesystem::path& opened) {
+    if (source == Source::kPipeNoWriter) return s.WaitForSystemCall(SYS_openat);
+    if (source == Source::kPipeIdle) {
+      return s.PumpUntil([&] { return HasOpen(s.pid(), opened); }) && s.WaitForSystemCall(SYS_read);
+    }
+    return s.PumpUntil([&] { return HasOpen(s.pid(), opened); });
+  }
+
+  WorkDir dir_;
+  int pipe_ = -1;
+};
+
+TEST_P(EndlessReadTest, ABreakEndsTheRunAtOnce) {
+  const EndlessReadCase& c = GetParam();
+  const bool drawFile = c.file == FileRead::kDrawFile;
+  std::filesystem::path opened;
+  if (drawFile) {
+    opened = PlaceSource("lottosz.dat", c.source);
+  } else {
+    dir_.Write("lottosz.dat", YearText(FixtureYear()));
+  }
+  PtySession s({.directory = dir_.path()});
+  ASSERT_TRUE(TypeLines(s, {"1 2 3 4 5", "1"}));
+  std::string yearFileLeft;
+  if (!drawFile) {
+    ASSERT_TRUE(s.WaitForInput());
+    opened = PlaceSource("lotto52.ki", c.source);
+    if (c.source == Source::kHugeGap) yearFileLeft = *dir_.Read("lotto52.ki");
+    s.Type("\r");
+  }
+  ASSERT_TRUE(WaitInside(s, c.source, opened)) << s.Dump();
+
+  const auto sent = Clock::now();
+  if (c.way == Break::kSigint) {
+    s.Signal(SIGINT);
+  } else {
+    s.Type("\x03");
+  }
+  s.PumpUntil([&] { return s.ReapIfEnded(); });
+  const auto acted = std::chrono::duration<double, std::milli>(Clock::now() - sent).count();
+  RecordProperty("break_to_exit_ms", std::to_string(acted));
+  std::printf("[ measured ] %s: %.1f ms from the break to the end of the process\n", c.name, acted);
+
+  EXPECT_EQ(s.WaitForExit(), 255);
+  EXPECT_EQ(s.Stdout(), "");
+  EXPECT_TRUE(SameTerminalSettings(s.InitialTerminalSettings(), s.FinalTerminalSettings()));
+  EXPECT_EQ(s.Output().find("^C") != std::string::npos, c.way == Break::kCtrlC)
+      << "a typed Ctrl-C is shown, a SIGINT during a file operation is not";
+  // Acted on inside the read: what follows the read is never shown.
+  if (drawFile) {
+    EXPECT_EQ(s.Row(17), "") << "the week is not shown";
+    EXPECT_FALSE(dir_.Exists("lotto52.ki"));
+  } else {
+    EXPECT_EQ(s.Row(7), "") << "the grid is not shown";
+  }
+  if (c.source == Source::kHugeGap && !drawFile) {
+    EXPECT_EQ(dir_.Read("lotto52.ki"), yearFileLeft) << "the year file is only read";
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, EndlessReadTest, ::testing::ValuesIn(kEndlessReadCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// ---- A break or a termination signal while the year file is written ----
+
+// What a run interrupted at some moment around the save leaves.
+enum class SaveOutcome { kBefore, kDuring, kAfter };
+
+struct SaveBreakCase {
+  const char* name;
+  friend void PrintTo(const SaveBreakCase& c, std::ostream* out) { *out << c.name; }
+  int signal;  // 0: Ctrl-C typed
+  int status;
+};
+
+const SaveBreakCase kSaveBreakCases[] = {
+    {"CtrlC", 0, 255},
+    {"Sigint", SIGINT, 255},
+    {"Sigterm", SIGTERM, 128 + SIGTERM},
+    {"Sighup", SIGHUP, 128 + SIGHUP},
+    {"Sigquit", SIGQUIT, 128 + SIGQUIT},
+};
+
+class SaveBreakTest : public ::testing::TestWithParam<SaveBreakCase> {
+ protected:
+  // One run: N is typed, then the break comes `delay` later, or, with `watch`, as soon as the
+  // program is seen to hold the year file open. Half of the runs find an old year file.
+  SaveOutcome RunOnce(std::chrono::microseconds delay, bool watch, bool oldFile) {
+    const SaveBreakCase& c = GetParam();
+    WorkDir dir;
+    dir.Write("lottosz.dat", YearText(FixtureYear()));
+    const std::string old = "an older year\r\n";
+    if (oldFile) dir.Write("lotto52.ki", old);
+    PtySession s({.directory = dir.path()});
+    EXPECT_TRUE(TypeLines(s, {"1 2 3 4 5"}));
+    EXPECT_TRUE(s.WaitForInput());
+    s.Type("1\r");
+    // The delays are what is tried, not waits for the program.
+    if (watch) {
+      const auto deadline = Clock::now() + std::chrono::seconds(2);
+      while (!HasOpen(s.pid(), dir / "lotto52.ki") && Clock::now() < deadline) {
+      }
+    } else {
+      const auto until = Clock::now() + delay;
+      while (Clock::now() < until) {
+      }
+    }
+    if (c.signal == 0) {
+      s.Type("\x03");
+    } else {
+      s.Signal(c.signal);
+    }
+    const int status = s.WaitForExit();
+    if (status == 0) return SaveOutcome::kAfter;  // the run was over (the test's Enters)
+    EXPECT_EQ(status, c.status);
+    EXPECT_TRUE(SameTerminalSettings(s.InitialTerminalSettings(), s.FinalTerminalSettings()));
+    const std::optional<std::string> left = dir.Read("lotto52.ki");
+    const std::string whole = YearFile(FixtureYear(), {1, 2, 3, 4, 5});
+    if (left == whole) {
+      const bool completionShown = s.Row(23).find(kDone) != std::string::npos;
+      return completionShown ? SaveOutcome::kAfter : SaveOutcome::kDuring;
+    }
+    EXPECT_EQ(left, oldFile ? std::optional<std::string>(old) : std::nullopt)
+        << "the year file is neither untouched nor whole (" << (left ? left->size() : 0)
+        << " bytes)";
+    return SaveOutcome::kBefore;
+  }
+};
+
+TEST_P(SaveBreakTest, TheYearFileIsNeverLeftPartial) {
+  int outcomes[3] = {};
+  for (int i = 0; i < 24; ++i) {
+    const auto delay = std::chrono::microseconds(150 * i);
+    ++outcomes[static_cast<int>(RunOnce(delay, false, i % 2 == 0))];
+    if (HasFailure()) return;
+  }
+  for (int i = 0; i < 8; ++i) {
+    ++outcomes[static_cast<int>(RunOnce({}, true, i % 2 == 0))];
+    if (HasFailure()) return;
+  }
+  std::printf("[ measured ] %s: %d runs ended before the save, %d during it, %d after it\n",
+              GetParam().name, outcomes[0], outcomes[1], outcomes[2]);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, SaveBreakTest, ::testing::ValuesIn(kSaveBreakCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// ---- Stopped and continued while a file operation waits ----
+
+TEST(StopDuringAFileOperation, RawModeComesBackAtOnceAndTheRunGoesOn) {
+  WorkDir dir;
+  ASSERT_EQ(mkfifo((dir / "lottosz.dat").c_str(), 0600), 0);
+  PtySession s({.directory = dir.path()});
+  ASSERT_TRUE(s.WaitForInput());
+  const termios raw = s.CurrentTerminalSettings();
+  ASSERT_TRUE(TypeLines(s, {"1 2 3 4 5", "1"}));
+  ASSERT_TRUE(s.WaitForSystemCall(SYS_openat));  // the pipe has no writer yet
+
+  s.Signal(SIGTSTP);
+  ASSERT_TRUE(s.WaitForStop());
+  EXPECT_TRUE(SameTerminalSettings(s.InitialTerminalSettings(), s.CurrentTerminalSettings()));
+  s.Signal(SIGCONT);
+  ASSERT_TRUE(s.PumpUntil([&] { return SameTerminalSettings(raw, s.CurrentTerminalSettings()); }))
+      << SameTerminalSettings(raw, s.CurrentTerminalSettings());
+  ASSERT_TRUE(s.WaitForSystemCall(SYS_openat)) << "still waiting for a writer";
+  s.Type("abc");  // no echo by the terminal: the keys wait for the program
+  const int pipe = open((dir / "lottosz.dat").c_str(), O_WRONLY | O_CLOEXEC);
+  ASSERT_GE(pipe, 0);
+  const std::string year = YearText(FixtureYear());
+  ASSERT_EQ(write(pipe, year.data(), year.size()), static_cast<ssize_t>(year.size()));
+  close(pipe);
+  ASSERT_TRUE(s.WaitForInput());
+  EXPECT_TRUE(ScreenIs(
+      s, FirstScreenRows(
+             {{"1 2 3 4 5", "", "", "", ""}, "1  2  3  4  5", "1", WeekRow(FixtureYear()[0])})));
+  s.Type("\x7f\x7f\x7f");
+  EXPECT_EQ(FinishRun(s), 0);
+  EXPECT_EQ(dir.Read("lotto52.ki"), YearFile(FixtureYear(), {1, 2, 3, 4, 5}));
+  EXPECT_TRUE(SameTerminalSettings(s.InitialTerminalSettings(), s.FinalTerminalSettings()));
+}
+
+// ---- Job control under an interactive shell ----
+
+char ProcessState(pid_t pid) {
+  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+  std::string line;
+  std::getline(stat, line);
+  const size_t paren = line.rfind(')');
+  return paren != std::string::npos && paren + 2 < line.size() ? line[paren + 2] : '\0';
+}
+
+// Started in the background, the program stops for the terminal, stops again when continued in
+// the background (by bg, or by a SIGCONT from outside), and runs normally once in the foreground.
+TEST(JobControl, StartedInTheBackgroundItRunsWhenBroughtToTheForeground) {
+  WorkDir dir;
+  dir.Write("lottosz.dat", YearText(FixtureYear()));
+  PtySession s({.directory = dir.path(),
+                .program = "/bin/bash",
+                .environment = {"PS1=$ ", "HISTFILE=/dev/null", "TMOUT"},
+                .streams_on_terminal = true,
+                .arguments = {"--norc", "--noprofile", "-i"}});
+  ASSERT_TRUE(s.WaitForText("$"));
+  s.Type("stty -g > before; '" + ProgramUnderTest() + "' & echo \"jo\"\"b=$!\"\r");
+  ASSERT_TRUE(s.WaitForText("job="));
+  const std::string shown = s.Output();
+  const pid_t job = std::stoi(shown.substr(shown.find("job=") + 4));
+  const auto stopped = [&] { return ProcessState(job) == 'T'; };
+  ASSERT_TRUE(s.PumpUntil(stopped)) << "stopped for terminal output\n" << s.Dump();
+
+  // Each command is over when its mark shows: bash has sent SIGCONT by then. The marks are quoted
+  // so that the echo of the command line does not show them.
+  s.Type("bg; echo bg-\"done\"\r");
+  ASSERT_TRUE(s.WaitForText("bg-done"));
+  ASSERT_TRUE(s.PumpUntil(stopped)) << "stopped again after bg\n" << s.Dump();
+  s.Type("kill -CONT " + std::to_string(job) + "; echo cont-\"done\"\r");
+  ASSERT_TRUE(s.WaitForText("cont-done"));
+  ASSERT_TRUE(s.PumpUntil(stopped)) << "stopped again after SIGCONT\n" << s.Dump();
+
+  s.Type("fg\r");
+  ASSERT_TRUE(s.WaitForText(Prompt(1)));
+  s.Type("1 2 3 4 5\r");
+  ASSERT_TRUE(s.WaitForText(kAskWeek));
+  s.Type("1\r");
+  ASSERT_TRUE(s.WaitForText(kDone));
+  s.Type("\r");
+  ASSERT_TRUE(s.WaitForText(kPrimesCaption));
+  s.Type("\r\r");
+  ASSERT_TRUE(s.PumpUntil([&] { return ProcessState(job) == '\0'; })) << s.Dump();
+  s.Type("echo \"sta\"\"tus=$?\"; stty -g > after; exit\r");
+  EXPECT_EQ(s.WaitForExit(), 0);
+  EXPECT_NE(s.Output().find("status=0"), std::string::npos) << s.Dump();
+  EXPECT_EQ(s.Output().find("terminal"), std::string::npos) << "no complaint about the terminal";
+  EXPECT_EQ(dir.Read("lotto52.ki"), YearFile(FixtureYear(), {1, 2, 3, 4, 5}));
+  EXPECT_EQ(dir.Read("after"), dir.Read("before")) << "the terminal settings as they were";
 }
 
 }  // namespace

@@ -4,11 +4,14 @@
 #include <signal.h>
 #include <sys/ioctl.h>
 #include <sys/wait.h>
+#include <termios.h>
 #include <unistd.h>
 #include <vterm.h>
 
 #include <cerrno>
 #include <cstring>
+#include <fstream>
+#include <string>
 
 #include "support/pty_session.h"
 
@@ -109,6 +112,55 @@ void PtySession::WriteToScreen(std::string_view bytes) {
 void PtySession::HangUp() {
   close(master_);
   master_ = -1;
+}
+
+void PtySession::StopOutput() {
+  if (tcflow(slave_, TCOOFF) != 0) ADD_FAILURE() << "tcflow TCOOFF: " << strerror(errno);
+}
+
+void PtySession::StartOutput() {
+  if (tcflow(slave_, TCOON) != 0) ADD_FAILURE() << "tcflow TCOON: " << strerror(errno);
+}
+
+bool PtySession::PumpUntil(const std::function<bool()>& done) {
+  const auto deadline = Clock::now() + kStopTimeout;
+  while (Clock::now() < deadline) {
+    if (done()) return true;
+    Pump(std::chrono::milliseconds(1));
+  }
+  return done();
+}
+
+bool PtySession::WaitForSystemCall(long number) {
+  const std::string proc = "/proc/" + std::to_string(pid_);
+  const bool found = PumpUntil([&] {
+    if (reaped_ || Reap(WNOHANG)) return true;
+    std::ifstream syscall(proc + "/syscall");
+    long now = -1;
+    std::ifstream stat(proc + "/stat");
+    std::string line;
+    std::getline(stat, line);
+    const size_t paren = line.rfind(')');
+    const bool asleep =
+        paren != std::string::npos && paren + 2 < line.size() && line[paren + 2] == 'S';
+    return asleep && syscall >> now && now == number;
+  });
+  if (found && !reaped_) return true;
+  ADD_FAILURE() << "the program did not sleep in system call " << number
+                << (reaped_ ? ": it ended" : " within the safety timeout") << "\n"
+                << Dump();
+  return false;
+}
+
+bool PtySession::WaitForText(std::string_view text) {
+  const bool shown = PumpUntil([&] {
+    for (const std::string& row : Screen()) {
+      if (row.find(text) != std::string::npos) return true;
+    }
+    return false;
+  });
+  if (!shown) ADD_FAILURE() << "the screen did not show \"" << text << "\"\n" << Dump();
+  return shown;
 }
 
 void PtySession::FeedScreen(std::string_view bytes) {

@@ -274,8 +274,9 @@ void PtySession::Start() {
       input = open("/dev/null", O_RDONLY | O_CLOEXEC);
       if (input < 0) ChildFail("open /dev/null");
     }
-    if (dup2(input, STDIN_FILENO) < 0 || dup2(out[1], STDOUT_FILENO) < 0 ||
-        dup2(err[1], STDERR_FILENO) < 0) {
+    const bool on_terminal = options_.streams_on_terminal && !options_.no_terminal;
+    if (dup2(input, STDIN_FILENO) < 0 || dup2(on_terminal ? slave_ : out[1], STDOUT_FILENO) < 0 ||
+        dup2(on_terminal ? slave_ : err[1], STDERR_FILENO) < 0) {
       ChildFail("dup2");
     }
     close_range(3, ~0U, 0);

@@ -4,11 +4,13 @@
 
 #include <gtest/gtest.h>
 #include <sys/types.h>
+#include <sys/wait.h>
 #include <termios.h>
 
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <ostream>
 #include <string>
@@ -64,6 +66,7 @@ struct SessionOptions {
   long long open_files_limit = -1;        // RLIMIT_NOFILE, as `ulimit -n` sets it; -1: unchanged
   std::vector<int> closed_descriptors{};  // of 0, 1 and 2: closed when the program starts
   bool stdout_reader_gone = false;        // standard output a pipe whose reader has closed it
+  bool streams_on_terminal = false;       // standard output and error the terminal, as a shell's
   std::vector<int> ignored_signals{};     // ignored when the program starts, as nohup does
   std::vector<std::string> arguments{};   // after the program's name
 };
@@ -103,6 +106,8 @@ class PtySession {
   // signal ended it. After a safety timeout the process is killed and a failure added.
   int WaitForExit();
   bool Exited() const { return reaped_; }
+  // Takes the program's end when it has ended, without waiting: true then.
+  bool ReapIfEnded() { return Reap(WNOHANG); }
 
   // The screen as text: row `row` (1-based) as UTF-8, trailing blanks trimmed; all rows; the
   // cursor.
@@ -142,6 +147,18 @@ class PtySession {
   void WriteToScreen(std::string_view bytes);
   // The terminal goes away, as when its window is closed: the master side is closed.
   void HangUp();
+  // The terminal stops taking output, as a stalled connection or a terminal sent Ctrl-S does (a
+  // write to it then blocks), and takes it again.
+  void StopOutput();
+  void StartOutput();
+  // Reads output until the process sleeps in the system call `number` (SYS_openat, SYS_read,
+  // SYS_write, ...); false, with a failure, when it ends instead or after the safety timeout.
+  bool WaitForSystemCall(long number);
+  // Reads output until the screen shows `text` on some row; false, with a failure, after the
+  // safety timeout.
+  bool WaitForText(std::string_view text);
+  // Reads output until `done` holds; false after the safety timeout (no failure is added).
+  bool PumpUntil(const std::function<bool()>& done);
 
  private:
   enum class WaitResult { kInput, kExited, kTimedOut };
