@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <optional>
 #include <string_view>
+#include <utility>
 
 #include "textio/process.h"
 #include "textio/signals.h"
@@ -115,8 +116,9 @@ void Console::Break() {
   Exit(255);
 }
 
+// While the year file is written, a break waits until it is closed.
 void Console::ActOnBreak() {
-  if (BreakRequested()) Break();
+  if (BreakRequested() && !EndingSignalsHeld()) Break();
 }
 
 // A Ctrl-C typed at any moment counts: the keys that have arrived are looked through for one.
@@ -125,6 +127,7 @@ void Console::ActOnBreak() {
 // a Ctrl-C that came meanwhile is found by the next look as it would have been by one made then.
 // The clock itself is read at every few statements' ends only.
 void Console::ActOnBreakTypedAhead() {
+  if (EndingSignalsHeld()) return;
   if (keyboardLookDue_ || ++statementsSinceClockRead_ >= kStatementsPerClockRead) {
     statementsSinceClockRead_ = 0;
     const auto now = std::chrono::steady_clock::now();
@@ -205,10 +208,30 @@ void Console::Streams::Flush(TextStream&) {
 // The console streams stay with the console: a closed one only stops taking operations.
 void Console::Streams::Close(TextStream&) {}
 
+void Console::FileWatch::Opening() {
+  console_.terminal_.WatchKeys(true);
+  console_.keysToLookAt_ = true;
+}
+
+void Console::FileWatch::Closed() {
+  console_.terminal_.WatchKeys(false);
+}
+
+bool Console::FileWatch::BreakRequested() {
+  console_.terminal_.ResumeRawMode();  // after a stop; nothing when raw already
+  if (textio::BreakRequested()) return true;
+  const bool keysCame = TakeKeysArrived() || std::exchange(console_.keysToLookAt_, false);
+  if (!keysCame || !console_.terminal_.TypedAheadHolds(kCtrlC)) return false;
+  console_.breakTyped_ = true;
+  RequestBreak();
+  return true;
+}
+
 void Console::StopOnIoError(SourceLocation where) {
   ApplyOutput();
   const uint16_t code = PendingIoError();
   if (code == kBreakDuringFileOperation) {
+    if (breakTyped_) Break();
     Show();
     Exit(255);
   }
@@ -240,6 +263,7 @@ void OpenConsole(SourceUnits units) {
 void UseConsole(Console& used) {
   console = &used;
   CallBeforeDiskFileCalls([] { console->BeforeDiskFileCall(); });
+  used.WatchFileOperations();
 }
 
 TextStream& ConsoleInput() {

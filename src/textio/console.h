@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "textio/charset.h"
+#include "textio/file_device.h"
 #include "textio/io_error.h"
 #include "textio/key_decoder.h"
 #include "textio/line_editor.h"
@@ -45,6 +46,8 @@ class Console {
   void BeforeDiskFileCall();
   // The end of a complete run: status 0.
   [[noreturn]] void EndRun();
+  // Makes the console look after the disk files' operations (file_device.h).
+  void WatchFileOperations() { textio::WatchFileOperations(&fileWatch_); }
 
  private:
   // The device of the console's streams: a read of the input that finds no character pending
@@ -55,6 +58,20 @@ class Console {
     void Refill(TextStream& stream) override;
     void Flush(TextStream& stream) override;
     void Close(TextStream& stream) override;
+
+   private:
+    Console& console_;
+  };
+
+  // Looks after the disk files' operations: keys wake one that waits, a Ctrl-C typed or a SIGINT
+  // gives it up, and a process continued after a stop is raw again at once (the redraw waits for
+  // the next statement).
+  class FileWatch final : public FileOperationWatch {
+   public:
+    explicit FileWatch(Console& console) : console_(console) {}
+    void Opening() override;
+    void Closed() override;
+    bool BreakRequested() override;
 
    private:
     Console& console_;
@@ -78,6 +95,11 @@ class Console {
   ScreenPainter painter_;
   KeyDecoder decoder_;
   Streams streams_{*this};
+  FileWatch fileWatch_{*this};
+  // Keys that came before the file operation began are looked through once.
+  bool keysToLookAt_ = false;
+  // The break that gave up a file operation was a Ctrl-C typed, which shows "^C".
+  bool breakTyped_ = false;
   TextStream input_;
   TextStream output_;
   LineEditor editor_;

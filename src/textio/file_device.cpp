@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstring>
 
 #include "textio/io_error.h"
 #include "textio/signals.h"
@@ -12,9 +13,31 @@
 namespace textio {
 namespace {
 
+FileOperationWatch* watch = nullptr;
+
+// A regular file's bytes ahead of what the stream has taken: 64 KiB a system call instead of the
+// stream's 128 bytes. One file is open at a time; another one is read directly.
+struct ReadAhead {
+  static constexpr size_t kSize = 64 * 1024;
+  int fd = -1;
+  size_t position = 0;
+  size_t end = 0;
+  uint8_t bytes[kSize];
+};
+ReadAhead readAhead;
+
+// Where the year file is written, the ending signals wait.
+bool writeHeld = false;
+
+bool BreakAsked() {
+  // While the ending signals wait, so does a Ctrl-C typed.
+  if (EndingSignalsHeld()) return false;
+  return watch != nullptr ? watch->BreakRequested() : BreakRequested();
+}
+
 // After a failed call: true when a signal interrupted it and it is to be made again.
 bool Retry() {
-  return errno == EINTR && !BreakRequested();
+  return errno == EINTR && !BreakAsked();
 }
 
 uint16_t Failure(FileOperation operation) {
@@ -26,31 +49,85 @@ int Descriptor(FileHandle handle) {
   return static_cast<int>(handle);
 }
 
+// A name that is no file yet is created as a regular one.
+bool NamesRegularFileOrNothing(const char* name) {
+  struct stat status;
+  return stat(name, &status) != 0 ? errno == ENOENT : S_ISREG(status.st_mode);
+}
+
+void LetGo() {
+  if (writeHeld) HoldEndingSignals(false);
+  writeHeld = false;
+  if (watch != nullptr) watch->Closed();
+}
+
+ssize_t ReadRetried(int fd, uint8_t* bytes, size_t room) {
+  ssize_t done;
+  do {
+    done = read(fd, bytes, room);
+  } while (done < 0 && Retry());
+  return done;
+}
+
 }  // namespace
 
+void WatchFileOperations(FileOperationWatch* watched) {
+  watch = watched;
+}
+
 uint16_t OpenDiskFile(const char* name, bool forWriting, FileHandle& handle) {
+  if (watch != nullptr) watch->Opening();
+  if (BreakAsked()) {
+    LetGo();
+    return kBreakDuringFileOperation;
+  }
+  writeHeld = forWriting && NamesRegularFileOrNothing(name);
+  if (writeHeld) HoldEndingSignals(true);
   const int flags = forWriting ? O_WRONLY | O_CREAT | O_TRUNC : O_RDONLY;
   int fd;
   do {
     fd = open(name, flags | O_CLOEXEC | O_NOCTTY, 0666);
   } while (fd < 0 && Retry());
-  if (fd < 0) return Failure(FileOperation::kOpen);
+  if (fd < 0) {
+    const uint16_t failure = Failure(FileOperation::kOpen);
+    LetGo();
+    return failure;
+  }
   struct stat status;
-  if (fstat(fd, &status) == 0 && S_ISDIR(status.st_mode)) {
+  const bool known = fstat(fd, &status) == 0;
+  if (known && S_ISDIR(status.st_mode)) {
     close(fd);
+    LetGo();
     return kAccessDenied;  // a directory where a file is expected
+  }
+  if (!forWriting && known && S_ISREG(status.st_mode) && readAhead.fd < 0) {
+    readAhead.fd = fd;
+    readAhead.position = readAhead.end = 0;
   }
   handle = fd;
   return 0;
 }
 
 uint16_t ReadDiskFile(FileHandle handle, uint8_t* bytes, size_t room, size_t& got) {
-  ssize_t done;
-  do {
-    done = read(Descriptor(handle), bytes, room);
-  } while (done < 0 && Retry());
-  got = done < 0 ? 0 : static_cast<size_t>(done);
-  return done < 0 ? Failure(FileOperation::kRead) : 0;
+  got = 0;
+  if (BreakAsked()) return kBreakDuringFileOperation;
+  const int fd = Descriptor(handle);
+  if (fd != readAhead.fd) {
+    const ssize_t done = ReadRetried(fd, bytes, room);
+    if (done < 0) return Failure(FileOperation::kRead);
+    got = static_cast<size_t>(done);
+    return 0;
+  }
+  if (readAhead.position == readAhead.end) {
+    const ssize_t done = ReadRetried(fd, readAhead.bytes, ReadAhead::kSize);
+    if (done < 0) return Failure(FileOperation::kRead);
+    readAhead.position = 0;
+    readAhead.end = static_cast<size_t>(done);
+  }
+  got = readAhead.end - readAhead.position < room ? readAhead.end - readAhead.position : room;
+  std::memcpy(bytes, readAhead.bytes + readAhead.position, got);
+  readAhead.position += got;
+  return 0;
 }
 
 uint16_t WriteDiskFile(FileHandle handle, const uint8_t* bytes, size_t length) {
@@ -66,7 +143,11 @@ uint16_t WriteDiskFile(FileHandle handle, const uint8_t* bytes, size_t length) {
 }
 
 uint16_t CloseDiskFile(FileHandle handle) {
-  return close(Descriptor(handle)) == 0 ? 0 : IoErrorFromErrno(errno, FileOperation::kClose);
+  const int fd = Descriptor(handle);
+  if (fd == readAhead.fd) readAhead.fd = -1;
+  const uint16_t failure = close(fd) == 0 ? 0 : IoErrorFromErrno(errno, FileOperation::kClose);
+  LetGo();
+  return failure;
 }
 
 }  // namespace textio

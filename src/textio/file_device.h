@@ -1,8 +1,13 @@
 // Disk files: the system calls behind the text streams' files. Each function returns 0, or the
 // runtime-error code of the failure. A call that a signal interrupts is made again, unless a
-// Ctrl-Break has been asked for: the call then fails with kBreakDuringFileOperation.
+// Ctrl-Break has been asked for: the call then fails with kBreakDuringFileOperation, and so does a
+// read that comes after the break, so that a file with no end (/dev/zero) is given up too.
 //
-// A platform provides all four functions; file_device.cpp provides them on POSIX.
+// While a file is open for writing, the signals that would end the run wait until it is closed
+// (signals.h): the year file is written whole or not at all. Not for a named pipe or a device,
+// whose open or writes may wait for ever.
+//
+// A platform provides the functions below; file_device.cpp provides them on POSIX.
 #pragma once
 
 #include <cstddef>
@@ -11,12 +16,30 @@
 namespace textio {
 
 // The system's handle of an open file: a descriptor on POSIX.
-using FileHandle = std::intptr_t;
+using FileHandle = intptr_t;
+
+// What a file operation looks to between its system calls; the console is one.
+class FileOperationWatch {
+ public:
+  // A file is about to be opened; the last one opened was closed, or failed to open.
+  virtual void Opening() = 0;
+  virtual void Closed() = 0;
+  // Whether a Ctrl-Break gives up the operation. Asked before each read, and after a call that
+  // a signal interrupted.
+  virtual bool BreakRequested() = 0;
+
+ protected:
+  ~FileOperationWatch() = default;
+};
+// Without a watch, only a SIGINT breaks.
+void WatchFileOperations(FileOperationWatch* watch);
 
 // Opens the file `name` for reading, or creates or empties it for writing. A directory is refused
 // with kAccessDenied.
 uint16_t OpenDiskFile(const char* name, bool forWriting, FileHandle& handle);
-// Reads up to `room` bytes; `got` is 0 at the end of the file, and after a failure.
+// Reads up to `room` bytes; `got` is 0 at the end of the file, and after a failure. A regular
+// file is read ahead in large blocks, so that most of these reads make no system call; a pipe or
+// a device is read no further than asked.
 uint16_t ReadDiskFile(FileHandle handle, uint8_t* bytes, size_t room, size_t& got);
 // Writes all `length` bytes; where the system takes some and then none, kDiskFull.
 uint16_t WriteDiskFile(FileHandle handle, const uint8_t* bytes, size_t length);

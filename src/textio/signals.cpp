@@ -11,6 +11,8 @@ namespace {
 volatile sig_atomic_t breakRequested = 0;
 volatile sig_atomic_t continued = 0;
 volatile sig_atomic_t resized = 0;
+volatile sig_atomic_t keysArrived = 0;
+volatile sig_atomic_t endingSignalsHeld = 0;
 
 // Sets a flag for the normal code and makes a read of the terminal return to look at it.
 template <volatile sig_atomic_t& flag>
@@ -19,6 +21,20 @@ void RaiseFlag(int) {
   flag = 1;
   WakeTerminalRead();
   errno = savedErrno;
+}
+
+// Ctrl-Break from outside: also a write that waits for the terminal gives up.
+void RequestBreakBySignal(int) {
+  const int savedErrno = errno;
+  breakRequested = 1;
+  WakeTerminalRead();
+  InterruptTerminalWrite();
+  errno = savedErrno;
+}
+
+// Only notes it: the signal itself wakes a file operation that waits.
+void NoteKeysArrived(int) {
+  keysArrived = 1;
 }
 
 // Installed with SA_RESETHAND: the signal raised again and let through ends the process with its
@@ -57,6 +73,10 @@ constexpr int kEndingSignals[] = {
 #endif
 };
 
+// Signals raised by a fault of the process itself: held, they would end it without the terminal
+// restored.
+constexpr int kFaultSignals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGTRAP, SIGSYS};
+
 // A write to a pipe whose reader is gone fails with EPIPE, and one past the file size limit with
 // EFBIG, instead of killing the process: both are errors the run reports.
 constexpr int kIgnoredSignals[] = {SIGPIPE, SIGXFSZ};
@@ -91,11 +111,35 @@ void InstallSignalHandlers() {
   }
 #endif
   for (const int signal : kIgnoredSignals) Install(signal, SIG_IGN, 0);
-  Install(SIGINT, RaiseFlag<breakRequested>, 0);
+  Install(SIGINT, RequestBreakBySignal, 0);
   Install(SIGTSTP, Suspend, 0);
   Install(SIGCONT, RaiseFlag<continued>, 0);
   Install(SIGWINCH, RaiseFlag<resized>, 0);
+  Install(SIGURG, NoteKeysArrived, 0);
   sigprocmask(SIG_SETMASK, &before, nullptr);
+}
+
+void HoldEndingSignals(bool hold) {
+  sigset_t ending;
+  sigemptyset(&ending);
+  for (const int signal : kEndingSignals) sigaddset(&ending, signal);
+#ifdef SIGRTMIN
+  for (int signal = SIGRTMIN; signal <= SIGRTMAX; ++signal) sigaddset(&ending, signal);
+#endif
+  for (const int signal : kFaultSignals) sigdelset(&ending, signal);
+  sigaddset(&ending, SIGINT);
+  sigprocmask(hold ? SIG_BLOCK : SIG_UNBLOCK, &ending, nullptr);
+  endingSignalsHeld = hold ? 1 : 0;
+}
+
+bool EndingSignalsHeld() {
+  return endingSignalsHeld != 0;
+}
+
+bool TakeKeysArrived() {
+  if (!keysArrived) return false;
+  keysArrived = 0;
+  return true;
 }
 
 bool BreakRequested() {

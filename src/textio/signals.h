@@ -16,6 +16,8 @@ namespace textio {
 //  - SIGPIPE and SIGXFSZ are ignored: the write fails instead, with EPIPE or EFBIG.
 //  - SIGTSTP: the terminal is restored and the process stops; SIGCONT: it goes on.
 //  - SIGWINCH: the window's size changed.
+//  - SIGURG: keys arrived at the terminal (terminal.cpp asks the system for it), which wakes a
+//    file operation that waits.
 void InstallSignalHandlers();
 
 bool BreakRequested();
@@ -23,5 +25,14 @@ void RequestBreak();
 // Whether the process was continued after a stop, or the window was resized, since the last call.
 bool TakeContinued();
 bool TakeResized();
+// Whether keys arrived at the terminal since the last call.
+bool TakeKeysArrived();
+
+// While a file is written, the signals that would end the run wait: a break, SIGTERM, SIGHUP,
+// SIGQUIT and the other ending signals but the faults of the process itself (SIGSEGV, SIGBUS,
+// SIGFPE, SIGILL, SIGTRAP, SIGSYS). Let go, the waiting ones are acted on at once.
+void HoldEndingSignals(bool hold);
+// True while they are held: a Ctrl-C typed meanwhile waits too.
+bool EndingSignalsHeld();
 
 }  // namespace textio

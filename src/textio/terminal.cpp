@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <csignal>
 #include <cstring>
 
 #include "textio/io_error.h"
@@ -24,11 +25,34 @@ constexpr char kResetScrollRegion[] = "\0337\033[r\0338";  // ESC 7, CSI r, ESC 
 struct termios savedSettings;
 volatile sig_atomic_t rawModeActive = 0;
 volatile sig_atomic_t scrollRegionSet = 0;
+// Counts the Ctrl-Breaks signalled: a write that sees it change gives up.
+volatile sig_atomic_t writeInterruptions = 0;
 
-// False with errno set when the terminal refused the bytes. Async-signal-safe. The descriptor may
-// have been made non-blocking to wake a read (see WakeRead): a full terminal is then waited for.
+// A terminal call that a signal interrupts is made again: in the background, the system stops the
+// process (SIGTTOU) and the call fails with EINTR once it is continued, in the foreground or not.
+template <typename Call>
+int Retried(Call call) {
+  int result;
+  do {
+    result = call();
+  } while (result != 0 && errno == EINTR);
+  return result;
+}
+
+int SetSettings(int fd, const termios& settings) {
+  return Retried([&] { return tcsetattr(fd, TCSANOW, &settings); });
+}
+
+// False with errno set when the terminal refused the bytes, or with EINTR when a Ctrl-Break came
+// while it waited for the terminal to take them. Async-signal-safe. The descriptor may have been
+// made non-blocking to wake a read (see WakeRead): a full terminal is then waited for.
 bool WriteAll(int fd, const char* bytes, size_t length) {
+  const sig_atomic_t interruptions = writeInterruptions;
   while (length > 0) {
+    if (writeInterruptions != interruptions) {
+      errno = EINTR;
+      return false;
+    }
     const ssize_t done = write(fd, bytes, length);
     if (done < 0 && errno == EINTR) continue;
     if (done < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
@@ -43,11 +67,26 @@ bool WriteAll(int fd, const char* bytes, size_t length) {
   return true;
 }
 
+// One try, which does not wait for a terminal that takes no output: the bytes may be lost.
+// Async-signal-safe.
+void WriteWithoutWaiting(int fd, const char* bytes, size_t length) {
+  const int flags = fcntl(fd, F_GETFL);
+  if (flags < 0 || fcntl(fd, F_SETFL, flags | O_NONBLOCK) < 0) return;
+  [[maybe_unused]] const ssize_t done = write(fd, bytes, length);
+  fcntl(fd, F_SETFL, flags);
+}
+
 class ControllingTerminal final : public Terminal {
  public:
   bool Open() {
     ttyFd_ = open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
-    return ttyFd_ >= 0;
+    if (ttyFd_ < 0) return false;
+#ifdef F_SETSIG
+    // SIGURG rather than SIGIO: SIGIO from outside ends the process, and SIGURG is ignored by any
+    // other process of the group that the system may tell before F_SETOWN names this one.
+    fcntl(ttyFd_, F_SETSIG, SIGURG);
+#endif
+    return true;
   }
 
   bool EnterRawMode() {
@@ -62,28 +101,37 @@ class ControllingTerminal final : public Terminal {
     rawSettings_.c_cc[VMIN] = 1;
     rawSettings_.c_cc[VTIME] = 0;
     // TCSANOW keeps what was typed before the first prompt.
-    if (tcsetattr(ttyFd_, TCSANOW, &rawSettings_) != 0) return false;
+    if (SetSettings(ttyFd_, rawSettings_) != 0) return false;
     rawModeActive = 1;
     return true;
   }
 
+  // The settings first: they take effect even when the terminal takes no output, and the reset
+  // of the scroll region may then be lost.
   void RestoreSettings() {
+    if (rawModeActive) {
+      SetSettings(ttyFd_, savedSettings);
+      rawModeActive = 0;
+    }
     if (scrollRegionSet) {
-      WriteAll(ttyFd_, kResetScrollRegion, sizeof kResetScrollRegion - 1);
+      WriteWithoutWaiting(ttyFd_, kResetScrollRegion, sizeof kResetScrollRegion - 1);
       scrollRegionSet = 0;
     }
-    if (!rawModeActive) return;
-    tcsetattr(ttyFd_, TCSANOW, &savedSettings);
-    rawModeActive = 0;
   }
 
   // A handler that only set a flag could miss a read that starts just after the flag was looked
   // at; a non-blocking descriptor makes that read return at once instead of sleeping.
-  void WakeRead() { MakeBlocking(false); }
+  void WakeRead() {
+    MakeBlocking(false);
+  }
 
+  // Once a Ctrl-Break gave up a write, the run ends: nothing more is written.
   void Write(const char* bytes, size_t length) override {
-    if (!WriteAll(ttyFd_, bytes, length))
-      SetIoError(IoErrorFromErrno(errno, FileOperation::kWrite));
+    if (writeGivenUp_) return;
+    if (WriteAll(ttyFd_, bytes, length)) return;
+    writeGivenUp_ = errno == EINTR;
+    SetIoError(writeGivenUp_ ? kBreakDuringFileOperation
+                             : IoErrorFromErrno(errno, FileOperation::kWrite));
   }
 
   int ReadByte(int timeoutMs) override {
@@ -113,7 +161,9 @@ class ControllingTerminal final : public Terminal {
     return Failed();
   }
 
-  bool HoldsTypedBytes() const override { return typedStart_ < typedEnd_; }
+  bool HoldsTypedBytes() const override {
+    return typedStart_ < typedEnd_;
+  }
 
   bool TypedAheadHolds(uint8_t byte) override {
     TakeWaitingInput();
@@ -121,7 +171,7 @@ class ControllingTerminal final : public Terminal {
   }
 
   void DiscardTypedAhead() override {
-    tcflush(ttyFd_, TCIFLUSH);
+    Retried([&] { return tcflush(ttyFd_, TCIFLUSH); });
     typedStart_ = typedEnd_ = 0;
   }
 
@@ -134,12 +184,28 @@ class ControllingTerminal final : public Terminal {
   }
 
   void ResumeRawMode() override {
-    if (tcsetattr(ttyFd_, TCSANOW, &rawSettings_) == 0) rawModeActive = 1;
+    if (!rawModeActive && SetSettings(ttyFd_, rawSettings_) == 0) rawModeActive = 1;
   }
 
-  void Restore() override { RestoreSettings(); }
+  void WatchKeys(bool on) override {
+#ifdef F_SETSIG
+    const int flags = fcntl(ttyFd_, F_GETFL);
+    if (flags < 0) return;
+    fcntl(ttyFd_, F_SETFL, on ? flags | O_ASYNC : flags & ~O_ASYNC);
+    // Turned on, the terminal tells its whole foreground process group: this process only.
+    if (on) fcntl(ttyFd_, F_SETOWN, getpid());
+#else
+    static_cast<void>(on);
+#endif
+  }
 
-  volatile sig_atomic_t& ScrollRegionFlag() override { return scrollRegionSet; }
+  void Restore() override {
+    RestoreSettings();
+  }
+
+  volatile sig_atomic_t& ScrollRegionFlag() override {
+    return scrollRegionSet;
+  }
 
  private:
   int Failed() {
@@ -171,6 +237,7 @@ class ControllingTerminal final : public Terminal {
   // The terminal, opened once: keys, writes and settings; the signal handlers set its
   // non-blocking flag to wake a read (see WakeRead).
   int ttyFd_ = -1;
+  bool writeGivenUp_ = false;
   struct termios rawSettings_ {};
   // Bytes read from the terminal and not yet taken: room for a good deal of typing ahead.
   unsigned char typed_[4096];
@@ -198,6 +265,10 @@ void RestoreTerminal() {
 
 void WakeTerminalRead() {
   controllingTerminal.WakeRead();
+}
+
+void InterruptTerminalWrite() {
+  writeInterruptions = writeInterruptions + 1;
 }
 
 }  // namespace textio

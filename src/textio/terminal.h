@@ -41,8 +41,11 @@ class Terminal : public ByteSink {
   // The window's size, clamped to 1..255 each way, or 80 by 25 when it cannot be read.
   virtual TerminalSize WindowSize() = 0;
   // Raw mode again after RestoreTerminal (the process was stopped and continued); the settings
-  // saved by EnterRawMode stay the ones to restore.
+  // saved by EnterRawMode stay the ones to restore. Does nothing while raw mode is in place.
   virtual void ResumeRawMode() = 0;
+  // While on, keys that arrive raise SIGURG (see signals.h), which wakes a file operation that
+  // waits, so that a Ctrl-C typed meanwhile is found.
+  virtual void WatchKeys(bool on) = 0;
   // RestoreTerminal, before the process ends.
   virtual void Restore() = 0;
   // Where the painter keeps whether the terminal holds a scroll region, which RestoreTerminal
@@ -66,5 +69,8 @@ void RestoreTerminal();
 // Makes a read of the terminal return kInterrupted, whether it is waiting already or about to.
 // Async-signal-safe: called by the signal handlers.
 void WakeTerminalRead();
+// A Ctrl-Break came: a write to the terminal that waits for it to take output gives up, recording
+// kBreakDuringFileOperation. Async-signal-safe: called by the SIGINT handler.
+void InterruptTerminalWrite();
 
 }  // namespace textio

@@ -576,7 +576,7 @@ class SaveBreakTest : public ::testing::TestWithParam<SaveBreakCase> {
 TEST_P(SaveBreakTest, TheYearFileIsNeverLeftPartial) {
   int outcomes[3] = {};
   for (int i = 0; i < 24; ++i) {
-    const auto delay = std::chrono::microseconds(150 * i);
+    const auto delay = std::chrono::microseconds(50 * i);
     ++outcomes[static_cast<int>(RunOnce(delay, false, i % 2 == 0))];
     if (HasFailure()) return;
   }
@@ -616,9 +616,10 @@ TEST(StopDuringAFileOperation, RawModeComesBackAtOnceAndTheRunGoesOn) {
   ASSERT_EQ(write(pipe, year.data(), year.size()), static_cast<ssize_t>(year.size()));
   close(pipe);
   ASSERT_TRUE(s.WaitForInput());
-  EXPECT_TRUE(ScreenIs(
-      s, FirstScreenRows(
-             {{"1 2 3 4 5", "", "", "", ""}, "1  2  3  4  5", "1", WeekRow(FixtureYear()[0])})));
+  std::vector<std::string> expected = FirstScreenRows(
+      {{"1 2 3 4 5", "", "", "", ""}, "1  2  3  4  5", "1", WeekRow(FixtureYear()[0])});
+  expected[23] = "abc";  // echoed once, by the program at its wait for Enter
+  EXPECT_TRUE(ScreenIs(s, expected));
   s.Type("\x7f\x7f\x7f");
   EXPECT_EQ(FinishRun(s), 0);
   EXPECT_EQ(dir.Read("lotto52.ki"), YearFile(FixtureYear(), {1, 2, 3, 4, 5}));
@@ -663,9 +664,9 @@ TEST(JobControl, StartedInTheBackgroundItRunsWhenBroughtToTheForeground) {
   ASSERT_TRUE(s.PumpUntil(stopped)) << "stopped again after SIGCONT\n" << s.Dump();
 
   s.Type("fg\r");
-  ASSERT_TRUE(s.WaitForText(Prompt(1)));
+  ASSERT_TRUE(s.WaitForText("1. szám ="));
   s.Type("1 2 3 4 5\r");
-  ASSERT_TRUE(s.WaitForText(kAskWeek));
+  ASSERT_TRUE(s.WaitForText("N ="));
   s.Type("1\r");
   ASSERT_TRUE(s.WaitForText(kDone));
   s.Type("\r");

@@ -113,6 +113,7 @@ class ScriptedTerminal final : public textio::Terminal {
   void DiscardTypedAhead() override { next_ = keys_.size(); }
   textio::TerminalSize WindowSize() override { return {80, 25}; }
   void ResumeRawMode() override {}
+  void WatchKeys(bool) override {}
   void Restore() override {
     if (console_ == nullptr) return;
     const std::string rows = RowsOf(console_->Model());
