@@ -16,13 +16,20 @@ bool ParseNumberToken(const uint8_t* token, size_t length, int32_t& value);
 
 enum class TokenResult { kNumber, kEndOfData, kMalformed };
 
+// Bytes 0 to 32 but Ctrl-Z separate tokens.
+constexpr bool IsSeparator(uint8_t byte) {
+  return byte <= 32 && byte != kCtrlZ;
+}
+
 // A source offers Peek() (the next byte, or -1 at the end of its data, refilling as needed) and
-// Advance() (consumes the byte Peek() showed).
+// Advance() (consumes the byte Peek() showed); it may offer SkipSeparators(), which consumes the
+// separators before the next token faster than byte by byte.
 template <class Source>
 TokenResult ReadNumberToken(Source& source, int32_t& value) {
   value = 0;
+  if constexpr (requires { source.SkipSeparators(); }) source.SkipSeparators();
   int byte = source.Peek();
-  while (byte >= 0 && byte <= 32 && byte != kCtrlZ) {
+  while (byte >= 0 && IsSeparator(static_cast<uint8_t>(byte))) {
     source.Advance();
     byte = source.Peek();
   }

@@ -65,6 +65,17 @@ class DiskFile final : public StreamDevice {
 
 DiskFile diskFile;
 
+// False when none of the eight bytes of `word` can end a run of separators, being neither above
+// 32 nor Ctrl-Z; true when one may (a byte of 128 or more can make the next one seem to).
+constexpr bool MayEndSeparators(uint64_t word) {
+  constexpr uint64_t kOnes = 0x0101010101010101;
+  constexpr uint64_t kHighBits = 0x8080808080808080;
+  const uint64_t above32 = ((word + kOnes * (127 - 32)) | word) & kHighBits;
+  const uint64_t xorCtrlZ = word ^ (kOnes * kCtrlZ);
+  const uint64_t ctrlZ = (xorCtrlZ - kOnes) & ~xorCtrlZ & kHighBits;
+  return (above32 | ctrlZ) != 0;
+}
+
 // The byte source that number tokens and line skips read from.
 class StreamSource {
  public:
@@ -75,6 +86,20 @@ class StreamSource {
     return stream_.buffer[stream_.position];
   }
   void Advance() { ++stream_.position; }
+  // Skips the separators before a token a buffer at a time: a gigabyte of them is read in a
+  // fraction of a second.
+  void SkipSeparators() {
+    do {
+      const uint8_t* byte = stream_.buffer + stream_.position;
+      const uint8_t* const end = stream_.buffer + stream_.end;
+      for (uint64_t word; end - byte >= 8; byte += 8) {
+        std::memcpy(&word, byte, sizeof word);
+        if (MayEndSeparators(word)) break;
+      }
+      while (byte != end && IsSeparator(*byte)) ++byte;
+      stream_.position = static_cast<size_t>(byte - stream_.buffer);
+    } while (stream_.position == stream_.end && Refill());
+  }
 
  private:
   bool Refill() {

@@ -11,6 +11,7 @@
 #include <string>
 
 #include "textio/io_error.h"
+#include "textio/number_token.h"
 #include "unit_support.h"
 
 namespace textio {
@@ -99,6 +100,38 @@ TEST_F(TextStreamTest, ATokenStraddlingTheBufferEndIsReadWhole) {
   EXPECT_EQ(GetNumber(stream), 123456);
   EXPECT_EQ(GetNumber(stream), 7);
   CloseStream(stream);
+}
+
+// Runs of every separator byte, of every length up to past a buffer, before a token, a Ctrl-Z,
+// the end of the file, or a byte above 127 that begins a token (here the token's only byte, which
+// reads as malformed, seen in a child).
+TEST_F(TextStreamTest, SeparatorsOfAnyRunLengthEndWhereTheirBytesDo) {
+  std::string separators;
+  for (int byte = 0; byte <= 32; ++byte) {
+    if (byte != kCtrlZ) separators += static_cast<char>(byte);
+  }
+  for (size_t length = 0; length <= 140; ++length) {
+    std::string run;
+    for (size_t i = 0; i < length; ++i) run += separators[(i * 7) % separators.size()];
+    SCOPED_TRACE(length);
+    for (const std::string& after :
+         {std::string("12 3"), std::string("\x1a") + "12", std::string()}) {
+      dir_.Write("in", run + after);
+      TextStream stream;
+      OpenRead(stream, dir_ / "in");
+      EXPECT_EQ(GetNumber(stream), after.starts_with("12") ? 12 : 0);
+      EXPECT_EQ(GetNumber(stream), after.starts_with("12") ? 3 : 0);
+      CloseStream(stream);
+    }
+    if (length > 16) continue;  // every place in the first two words of eight bytes
+    dir_.Write("in", run + "\xC8");
+    EXPECT_EQ(PendingIoErrorAfter([&] {
+                TextStream stream;
+                OpenRead(stream, dir_ / "in");
+                GetNumber(stream);
+              }),
+              kInvalidNumber);
+  }
 }
 
 TEST_F(TextStreamTest, TheEndOfTheDataYieldsZeroEveryTime) {
