@@ -206,17 +206,15 @@ class FileFromPipeTest : public ::testing::Test {
   PtySession session_{{.directory = dir_.path()}};
 };
 
-TEST_F(FileFromPipeTest, CtrlCTypedWhileTheFileIsReadBreaksAtTheNextStatement) {
+// The read waits for the pipe's data: the Ctrl-C typed ends it there, and the data that comes
+// after it is never read.
+TEST_F(FileFromPipeTest, CtrlCTypedWhileTheFileIsReadShowsCtrlCAndEndsTheRun) {
   const int pipe = OpenPipeWhenTheProgramDoes();
   ASSERT_GE(pipe, 0) << "the program never opened lottosz.dat";
   session_.Type(
       "\x03"
       "7\r");
-  // The keys reach the terminal's queue before the file's data reaches the program (unless the
-  // check after the open took them already).
-  for (int i = 0; i < 1000 && session_.UnreadInput() < 3; ++i) {
-    std::this_thread::sleep_for(milliseconds(1));
-  }
+  ASSERT_TRUE(session_.PumpUntil([&] { return session_.ReapIfEnded(); }));
   WriteIgnoringAClosedReader(pipe, YearText(FixtureYear()));
   close(pipe);
 
