@@ -18,6 +18,7 @@ void Screen::Resize(int columns, int rows) {
 
 void Screen::Clear() {
   std::memset(cells_, kBlank, static_cast<size_t>(columns_) * static_cast<size_t>(rows_));
+  topSlot_ = 0;
   cursorColumn_ = 1;
   cursorRow_ = 1;
   events_.cleared = true;
@@ -73,11 +74,11 @@ void Screen::NoteDrawnRow(int row) {
   }
 }
 
-// The drawn rows move up with the cells; the blank row scrolled in is no drawing.
+// The top row's slot becomes the bottom row's, blank; the drawn rows move up with the cells, and
+// the blank row scrolled in is no drawing.
 void Screen::ScrollUp() {
-  const size_t width = static_cast<size_t>(columns_);
-  std::memmove(cells_, cells_ + width, static_cast<size_t>(rows_ - 1) * width);
-  std::memset(cells_ + Index(1, rows_), kBlank, width);
+  std::memset(cells_ + Index(1, 1), kBlank, static_cast<size_t>(columns_));
+  if (++topSlot_ == rows_) topSlot_ = 0;
   if (events_.scrolls < rows_) ++events_.scrolls;
   if (events_.lastDrawnRow <= 1) {
     events_.firstDrawnRow = events_.lastDrawnRow = 0;

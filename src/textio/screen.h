@@ -51,8 +51,13 @@ class Screen {
   void ForgetEvents() { events_ = {}; }
 
  private:
-  // Rows are stored at the screen's own width, so that a small screen touches little memory.
-  int Index(int column, int row) const { return (row - 1) * columns_ + (column - 1); }
+  // Rows are stored at the screen's own width, so that a small screen touches little memory, and
+  // in a ring that starts at the top row's slot, so that a scroll moves no row.
+  int Index(int column, int row) const {
+    int slot = topSlot_ + row - 1;
+    if (slot >= rows_) slot -= rows_;
+    return slot * columns_ + (column - 1);
+  }
   void LineFeed();
   void ScrollUp();
   void NoteDrawnRow(int row);
@@ -61,6 +66,7 @@ class Screen {
   int rows_;
   int cursorColumn_ = 1;
   int cursorRow_ = 1;
+  int topSlot_ = 0;
   ScreenEvents events_;
   uint8_t cells_[kMaxScreenSide * kMaxScreenSide];
 };
