@@ -354,6 +354,23 @@ TEST_P(BlockedOutputTest, TheSignalEndsTheRunWithTheSettingsRestored) {
 INSTANTIATE_TEST_SUITE_P(Cases, BlockedOutputTest, ::testing::ValuesIn(kBlockedOutputCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// On a window taller than the screen, the scroll region the program set is reset before an ending
+// signal's default action, as after a normal end.
+TEST(ScrollRegion, AnEndingSignalResetsItAfterRestoringTheSettings) {
+  for (const int signal : {SIGTERM, SIGUSR1, SIGRTMIN}) {
+    SCOPED_TRACE(strsignal(signal));
+    WorkDir dir;
+    PtySession s({.directory = dir.path()});
+    ASSERT_TRUE(s.WaitForInput());
+    s.Resize(80, 30);
+    ASSERT_TRUE(s.WaitForInput());
+    s.Signal(signal);
+    EXPECT_EQ(s.WaitForExit(), 128 + signal);
+    EXPECT_TRUE(s.Output().ends_with("\0337\033[r\0338")) << "ESC 7, CSI r, ESC 8";
+    EXPECT_TRUE(SameTerminalSettings(s.InitialTerminalSettings(), s.FinalTerminalSettings()));
+  }
+}
+
 // ---- A break while a file is read that never ends, never answers, or is huge ----
 
 using Clock = std::chrono::steady_clock;
