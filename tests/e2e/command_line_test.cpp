@@ -32,9 +32,7 @@ class ArgumentTest : public ::testing::TestWithParam<std::tuple<ArgumentCase, bo
 
 TEST_P(ArgumentTest, AnsweredWithoutTouchingTheTerminalOrAFile) {
   const auto& [c, withTerminal] = GetParam();
-  WorkDir dir;
-  dir.Write("lottosz.dat", YearText(FixtureYear()));
-  PtySession s({.directory = dir.path(), .no_terminal = !withTerminal, .arguments = c.arguments});
+  LottoRun s({.no_terminal = !withTerminal, .arguments = c.arguments});
   EXPECT_EQ(s.WaitForExit(), c.status) << s.Dump();
   if (c.out.starts_with("Usage")) {
     EXPECT_TRUE(s.Stdout().starts_with(c.out)) << s.Stdout();
@@ -46,7 +44,7 @@ TEST_P(ArgumentTest, AnsweredWithoutTouchingTheTerminalOrAFile) {
   if (withTerminal) {
     EXPECT_TRUE(SameTerminalSettings(s.InitialTerminalSettings(), s.FinalTerminalSettings()));
   }
-  EXPECT_FALSE(dir.Exists("lotto52.ki"));
+  EXPECT_FALSE(s.dir().Exists("lotto52.ki"));
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, ArgumentTest,
@@ -58,8 +56,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, ArgumentTest,
 
 // The terminal's type does not matter before the terminal is used.
 TEST(Usage, ShownAlsoWhereTheTerminalIsDumb) {
-  WorkDir dir;
-  PtySession s({.directory = dir.path(), .environment = {"TERM=dumb"}, .arguments = {"--help"}});
+  LottoRun s({.environment = {"TERM=dumb"}, .arguments = {"--help"}}, {.lottosz = std::nullopt});
   EXPECT_EQ(s.WaitForExit(), 0);
   EXPECT_TRUE(s.Stdout().starts_with("Usage: lotto\n")) << s.Dump();
   EXPECT_EQ(s.Stderr(), "");
@@ -68,8 +65,7 @@ TEST(Usage, ShownAlsoWhereTheTerminalIsDumb) {
 // The usage says what the program does, names its files and the manual page, and fits a terminal
 // of 80 columns.
 TEST(Usage, NamesTheFilesAndTheManualPageInLinesOf80Columns) {
-  WorkDir dir;
-  PtySession s({.directory = dir.path(), .arguments = {"--help"}});
+  LottoRun s({.arguments = {"--help"}}, {.lottosz = std::nullopt});
   ASSERT_EQ(s.WaitForExit(), 0);
   const std::string& usage = s.Stdout();
   for (const char* part : {"lottosz.dat", "lotto52.ki", "5-of-90", "--version"}) {

@@ -80,27 +80,26 @@ TEST_F(AsAnotherUser, UnreadableInputFile) {
 // ---- Faults of the input file ----
 
 TEST(InputFault, DirectoryInPlaceOfTheInputFile) {
-  WorkDir dir;
-  fs::create_directory(dir / "lottosz.dat");
-  PtySession s({.directory = dir.path()});
+  LottoRun s({}, {.lottosz = std::nullopt, .prepare = [](const WorkDir& dir) {
+                    fs::create_directory(dir / "lottosz.dat");
+                  }});
   ASSERT_TRUE(TypeLines(s, kEntry));
   ExpectRuntimeErrorStop(s, 5);
   EXPECT_TRUE(ScreenIs(s, FirstScreenRows(Reaching(Reached::kWeekAsked))));
-  EXPECT_FALSE(dir.Exists("lotto52.ki"));
+  EXPECT_FALSE(s.dir().Exists("lotto52.ki"));
 }
 
 // Only the 255 numbers at its start are read; the gigabyte of zero bytes after them never is.
 TEST(InputFault, HugeInputFileWhoseNumbersComeFirst) {
-  WorkDir dir;
-  dir.Write("lottosz.dat", YearText(FixtureYear()));
-  fs::resize_file(dir / "lottosz.dat", uintmax_t{1} << 30);
-  PtySession s({.directory = dir.path()});
+  LottoRun s({}, {.prepare = [](const WorkDir& dir) {
+               fs::resize_file(dir / "lottosz.dat", uintmax_t{1} << 30);
+             }});
   ASSERT_TRUE(TypeLines(s, kEntry));
   ASSERT_TRUE(s.WaitForInput());
   EXPECT_TRUE(ScreenIs(s, FirstScreenRows(Reaching(Reached::kFileWritten))));
   EXPECT_EQ(FinishRun(s), 0);
   EXPECT_EQ(s.Stdout(), "");
-  EXPECT_EQ(dir.Read("lotto52.ki"), YearFile(FixtureYear(), kWeek52));
+  EXPECT_EQ(s.dir().Read("lotto52.ki"), YearFile(FixtureYear(), kWeek52));
 }
 
 // ---- The year file cannot be written whole ----
@@ -142,14 +141,12 @@ TEST_F(FullDevice, StopsWith101AndKeepsWhatReachedTheDisk) {
 // A write that the system takes only in part (here up to a file size limit): the bytes it took
 // stay in the file.
 TEST(PartialWrite, StopsWith101AndKeepsTheBytesWritten) {
-  WorkDir dir;
-  dir.Write("lottosz.dat", YearText(FixtureYear()));
   constexpr long long kLimit = 300;  // inside the third 128-byte block
-  PtySession s({.directory = dir.path(), .file_size_limit = kLimit});
+  LottoRun s({.file_size_limit = kLimit});
   ASSERT_TRUE(TypeLines(s, kEntry));
   ExpectRuntimeErrorStop(s, 101);
   EXPECT_TRUE(ScreenIs(s, FirstScreenRows(Reaching(Reached::kWeekShown))));
-  EXPECT_EQ(dir.Read("lotto52.ki"), YearFile(FixtureYear(), kWeek52).substr(0, kLimit));
+  EXPECT_EQ(s.dir().Read("lotto52.ki"), YearFile(FixtureYear(), kWeek52).substr(0, kLimit));
 }
 
 // ---- "lotto52.ki" changed during the wait before the second screen ----
@@ -170,25 +167,23 @@ class ChangedYearFileTest : public ::testing::TestWithParam<ChangedYearFileCase>
 
 TEST_P(ChangedYearFileTest, StopsUnderTheHeadingOfTheSecondScreen) {
   const ChangedYearFileCase& c = GetParam();
-  WorkDir dir;
-  dir.Write("lottosz.dat", YearText(FixtureYear()));
-  PtySession s({.directory = dir.path()});
+  LottoRun s;
   ASSERT_TRUE(TypeLines(s, kEntry));
   ASSERT_TRUE(s.WaitForInput());
-  ASSERT_EQ(dir.Read("lotto52.ki"), YearFile(FixtureYear(), kWeek52));
+  ASSERT_EQ(s.dir().Read("lotto52.ki"), YearFile(FixtureYear(), kWeek52));
   if (c.replacement == nullptr) {
-    fs::remove(dir / "lotto52.ki");
+    fs::remove(s.dir() / "lotto52.ki");
   } else {
-    dir.Write("lotto52.ki", c.replacement);
+    s.dir().Write("lotto52.ki", c.replacement);
   }
   s.Type("\r");
   ExpectRuntimeErrorStop(s, c.code);
   EXPECT_TRUE(ScreenIs(s, ScreenWith({{2, AtColumn10(kReportHeading)}})));
   EXPECT_EQ(s.Cursor(), (Position{10 + 30, 2}));
   if (c.replacement == nullptr) {
-    EXPECT_FALSE(dir.Exists("lotto52.ki"));
+    EXPECT_FALSE(s.dir().Exists("lotto52.ki"));
   } else {
-    EXPECT_EQ(dir.Read("lotto52.ki"), c.replacement) << "the year file is only read back";
+    EXPECT_EQ(s.dir().Read("lotto52.ki"), c.replacement) << "the year file is only read back";
   }
 }
 

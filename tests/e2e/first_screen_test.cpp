@@ -1,32 +1,19 @@
 // The first screen on a real terminal: week 52 typed at the five prompts, N, week N shown, the
 // completion message, and the year file written from it.
 #include <cstring>
-#include <filesystem>
-#include <fstream>
-#include <sstream>
 
 #include "support/lotto_run.h"
 
 namespace e2e {
 namespace {
 
-std::string SampleYearText() {
-  std::ifstream in(LOTTO_SAMPLE_YEAR, std::ios::binary);
-  if (!in) return YearText(FixtureYear());
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
-
 // One number a line, out of order, with the sample year: every prompt, the cursor at each one, the
 // whole screen at the completion message, the year file, and nothing on standard output.
 TEST(MainRun, SampleYearWithNumbersOutOfOrder) {
-  WorkDir dir;
   const std::string year_text = SampleYearText();
-  dir.Write("lottosz.dat", year_text);
   const Year year = ParseYear(year_text);
 
-  PtySession s({.directory = dir.path()});
+  LottoRun s({}, {.lottosz = year_text});
   ASSERT_TRUE(s.WaitForInput());
   EXPECT_TRUE(ScreenIs(s, ScreenWith({{1, "         Adja meg az 52. hét lottószámait!"},
                                       {3, "         1. szám ="}})));
@@ -77,7 +64,7 @@ TEST(MainRun, SampleYearWithNumbersOutOfOrder) {
                               "",
                           }));
   EXPECT_EQ(s.Cursor(), (Position{1, 24}));
-  EXPECT_EQ(dir.Read("lotto52.ki"), YearFile(year, {5, 12, 33, 47, 80}));
+  EXPECT_EQ(s.dir().Read("lotto52.ki"), YearFile(year, {5, 12, 33, 47, 80}));
 
   EXPECT_EQ(FinishRun(s), 0);
   EXPECT_EQ(s.Stdout(), "") << "only a runtime error may write to standard output";
@@ -149,16 +136,13 @@ class WeekEntryTest : public ::testing::TestWithParam<EntryCase> {};
 
 TEST_P(WeekEntryTest, ScreenAndYearFile) {
   const EntryCase& c = GetParam();
-  WorkDir dir;
-  dir.Write("lottosz.dat", YearText(FixtureYear()));
-
-  PtySession s({.directory = dir.path()});
+  LottoRun s;
   ASSERT_TRUE(TypeLines(s, c.lines));
   ASSERT_TRUE(s.WaitForInput());
   EXPECT_TRUE(ScreenIs(s, FirstScreenRows(c.screen)));
   EXPECT_EQ(s.Cursor(), (Position{1, 24}));
   EXPECT_EQ(FinishRun(s), 0);
-  EXPECT_EQ(dir.Read("lotto52.ki"), YearFile(FixtureYear(), c.week52));
+  EXPECT_EQ(s.dir().Read("lotto52.ki"), YearFile(FixtureYear(), c.week52));
   EXPECT_EQ(s.Stdout(), "");
 }
 
@@ -169,9 +153,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, WeekEntryTest, ::testing::ValuesIn(kEntryCases),
 // Ctrl-D and Ctrl-F bringing back the previous line, keys that give no character ignored, an empty
 // line skipped.
 TEST(LineEditing, EditingKeysAtThePrompts) {
-  WorkDir dir;
-  dir.Write("lottosz.dat", YearText(FixtureYear()));
-  PtySession s({.directory = dir.path()});
+  LottoRun s;
   ASSERT_TRUE(s.WaitForInput());
 
   s.Type("1234\x7f\x08\x13");  // Backspace as 127 and as 8, and Ctrl-S: back, blank, back
@@ -233,7 +215,7 @@ TEST(LineEditing, EditingKeysAtThePrompts) {
   expected[11] = "2";
   EXPECT_TRUE(ScreenIs(s, expected));
   EXPECT_EQ(FinishRun(s), 0);
-  EXPECT_EQ(dir.Read("lotto52.ki"), YearFile(FixtureYear(), {2, 17, 45, 45, 61}));
+  EXPECT_EQ(s.dir().Read("lotto52.ki"), YearFile(FixtureYear(), {2, 17, 45, 45, 61}));
 }
 
 // The terminal's window size is the screen: texts wrap at its last column, the bottom row scrolls,
@@ -308,9 +290,7 @@ class WindowSizeTest : public ::testing::TestWithParam<WindowCase> {};
 
 TEST_P(WindowSizeTest, ScreenBoundedByTheWindow) {
   const WindowCase& c = GetParam();
-  WorkDir dir;
-  dir.Write("lottosz.dat", YearText(FixtureYear()));
-  PtySession s({.directory = dir.path(), .columns = c.columns, .rows = c.rows});
+  LottoRun s({.columns = c.columns, .rows = c.rows});
   ASSERT_TRUE(TypeLines(s, c.lines));
   ASSERT_TRUE(s.WaitForInput());
   EXPECT_TRUE(ScreenIs(s, c.screen));

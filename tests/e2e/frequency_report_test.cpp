@@ -208,10 +208,7 @@ TEST_P(ReportTest, SecondScreenAndTheClosingEnters) {
   const std::string lottosz = c.lottosz();
   ASSERT_FALSE(lottosz.empty()) << LOTTO_SAMPLE_YEAR;
   const Year year = ParseYear(lottosz);
-  WorkDir dir;
-  dir.Write("lottosz.dat", lottosz);
-
-  PtySession s({.directory = dir.path(), .rows = c.rows});
+  LottoRun s({.rows = c.rows}, {.lottosz = lottosz});
   ASSERT_TRUE(TypeLines(s, {c.week52_line, "1"}));
   ASSERT_TRUE(s.WaitForInput());
   // The first screen ends on row 23, so it fits 24 rows too.
@@ -221,9 +218,9 @@ TEST_P(ReportTest, SecondScreenAndTheClosingEnters) {
   EXPECT_TRUE(ScreenIs(s, first));
   EXPECT_EQ(s.Cursor(), (Position{1, 24}));
   const std::string written = YearFile(year, c.week52);
-  ASSERT_EQ(dir.Read("lotto52.ki"), written);
+  ASSERT_EQ(s.dir().Read("lotto52.ki"), written);
   const std::string counted = c.edit ? c.edit(written) : written;
-  dir.Write("lotto52.ki", counted);
+  s.dir().Write("lotto52.ki", counted);
 
   const Report report = ReportOf(CountYearFile(counted));
   Position cursor = report.cursor;
@@ -250,7 +247,7 @@ TEST_P(ReportTest, SecondScreenAndTheClosingEnters) {
   EXPECT_EQ(s.Stdout(), "");
   EXPECT_EQ(s.Stderr(), "");
   EXPECT_TRUE(SameTerminalSettings(s.InitialTerminalSettings(), s.FinalTerminalSettings()));
-  EXPECT_EQ(dir.Read("lotto52.ki"), counted) << "the year file is only read back";
+  EXPECT_EQ(s.dir().Read("lotto52.ki"), counted) << "the year file is only read back";
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, ReportTest, ::testing::ValuesIn(kReportCases),

@@ -12,13 +12,12 @@ const FirstScreen kUpToN = {
     {"1 2 3 4 5", "", "", "", ""}, "1  2  3  4  5", "1", "", Reached::kWeekAsked};
 
 TEST(RuntimeError, MissingYearFileKeepsTheScreenUpToN) {
-  WorkDir dir;
-  PtySession s({.directory = dir.path()});
+  LottoRun s({}, {.lottosz = std::nullopt});
   ASSERT_TRUE(TypeLines(s, kEntry));
   ExpectRuntimeErrorStop(s, 2);
   EXPECT_TRUE(ScreenIs(s, FirstScreenRows(kUpToN)));
   EXPECT_EQ(s.Cursor(), (Position{1, 16}));
-  EXPECT_FALSE(dir.Exists("lotto52.ki"));
+  EXPECT_FALSE(s.dir().Exists("lotto52.ki"));
 }
 
 struct BadYearCase {
@@ -44,13 +43,11 @@ const BadYearCase kBadYearCases[] = {
 class MalformedYearFileTest : public ::testing::TestWithParam<BadYearCase> {};
 
 TEST_P(MalformedYearFileTest, StopsWith106AndWritesNoYearFile) {
-  WorkDir dir;
-  dir.Write("lottosz.dat", GetParam().lottosz);
-  PtySession s({.directory = dir.path()});
+  LottoRun s({}, {.lottosz = GetParam().lottosz});
   ASSERT_TRUE(TypeLines(s, kEntry));
   ExpectRuntimeErrorStop(s, 106);
   EXPECT_TRUE(ScreenIs(s, FirstScreenRows(kUpToN)));
-  EXPECT_FALSE(dir.Exists("lotto52.ki"));
+  EXPECT_FALSE(s.dir().Exists("lotto52.ki"));
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, MalformedYearFileTest, ::testing::ValuesIn(kBadYearCases),
@@ -75,10 +72,7 @@ const UnwritableCase kUnwritableCases[] = {
 class UnwritableYearFileTest : public ::testing::TestWithParam<UnwritableCase> {};
 
 TEST_P(UnwritableYearFileTest, StopsWithTheSystemCode) {
-  WorkDir dir;
-  dir.Write("lottosz.dat", YearText(FixtureYear()));
-  GetParam().prepare(dir);
-  PtySession s({.directory = dir.path()});
+  LottoRun s({}, {.prepare = GetParam().prepare});
   ASSERT_TRUE(TypeLines(s, kEntry));
   ExpectRuntimeErrorStop(s, GetParam().code);
   FirstScreen shown = kUpToN;
@@ -132,14 +126,12 @@ const TypedCase kTypedCases[] = {
 class MalformedTypedNumberTest : public ::testing::TestWithParam<TypedCase> {};
 
 TEST_P(MalformedTypedNumberTest, StopsWith106) {
-  WorkDir dir;
-  dir.Write("lottosz.dat", YearText(FixtureYear()));
-  PtySession s({.directory = dir.path()});
+  LottoRun s;
   ASSERT_TRUE(TypeLines(s, GetParam().lines));
   ExpectRuntimeErrorStop(s, 106);
   EXPECT_TRUE(ScreenIs(s, GetParam().screen));
   EXPECT_EQ(s.Cursor(), GetParam().cursor);
-  EXPECT_FALSE(dir.Exists("lotto52.ki"));
+  EXPECT_FALSE(s.dir().Exists("lotto52.ki"));
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, MalformedTypedNumberTest, ::testing::ValuesIn(kTypedCases),

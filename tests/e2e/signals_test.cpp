@@ -123,9 +123,7 @@ class WayOutTest : public ::testing::TestWithParam<WayOut> {};
 
 TEST_P(WayOutTest, RestoresTheTerminalSettingsExactlyAndEndsWithItsStatus) {
   const WayOut& c = GetParam();
-  WorkDir dir;
-  dir.Write("lottosz.dat", YearText(FixtureYear()));
-  PtySession s({.directory = dir.path(), .ignored_signals = c.ignored_at_start});
+  LottoRun s({.ignored_signals = c.ignored_at_start});
   ASSERT_TRUE(s.WaitForInput());
   const std::vector<std::string> shown = s.Screen();
   if (c.send != 0) s.Signal(c.send);
@@ -162,18 +160,21 @@ std::vector<std::string> WeekAskedScreen() {
       {{"1 2 3 4 5", "", "", "", ""}, "1  2  3  4  5", "1", "", Reached::kWeekAsked});
 }
 
+// "lottosz.dat" as a named pipe, which the test feeds.
+void MakePipe(const WorkDir& dir) {
+  EXPECT_EQ(mkfifo((dir / "lottosz.dat").c_str(), 0600), 0);
+}
+
 class FileFromPipeTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    ASSERT_EQ(mkfifo((dir_ / "lottosz.dat").c_str(), 0600), 0);
-    ASSERT_TRUE(TypeLines(session_, kAWholeRun));
-  }
+  void SetUp() override { ASSERT_TRUE(TypeLines(session_, kAWholeRun)); }
 
   // Opens the pipe for writing once the program has opened it for reading.
   int OpenPipeWhenTheProgramDoes() {
     const auto deadline = std::chrono::steady_clock::now() + kPipeTimeout;
     for (;;) {
-      const int fd = open((dir_ / "lottosz.dat").c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+      const int fd =
+          open((session_.dir() / "lottosz.dat").c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
       if (fd >= 0 || errno != ENXIO || std::chrono::steady_clock::now() > deadline) return fd;
       std::this_thread::sleep_for(milliseconds(2));
     }
@@ -202,8 +203,7 @@ class FileFromPipeTest : public ::testing::Test {
     return false;
   }
 
-  WorkDir dir_;
-  PtySession session_{{.directory = dir_.path()}};
+  LottoRun session_{{}, {.lottosz = std::nullopt, .prepare = MakePipe}};
 };
 
 // The read waits for the pipe's data: the Ctrl-C typed ends it there, and the data that comes
@@ -224,7 +224,7 @@ TEST_F(FileFromPipeTest, CtrlCTypedWhileTheFileIsReadShowsCtrlCAndEndsTheRun) {
   screen[15] = "^C";  // at the cursor, below the N; the keys after it are never echoed
   EXPECT_TRUE(ScreenIs(session_, screen));
   EXPECT_EQ(session_.Cursor(), (Position{1, 17}));
-  EXPECT_FALSE(dir_.Exists("lotto52.ki"));
+  EXPECT_FALSE(session_.dir().Exists("lotto52.ki"));
   EXPECT_TRUE(
       SameTerminalSettings(session_.InitialTerminalSettings(), session_.FinalTerminalSettings()));
 }
@@ -243,8 +243,7 @@ TEST_F(FileFromPipeTest, SigintDuringTheFileOperationEndsWith255AndNoMessage) {
 
 // The terminal's settings are gone with it; the process ends as SIGHUP ends it, saying nothing.
 TEST(HangUp, TheTerminalGoingAwayEndsTheRunAsSighup) {
-  WorkDir dir;
-  PtySession s({.directory = dir.path()});
+  LottoRun s({}, {.lottosz = std::nullopt});
   ASSERT_TRUE(s.WaitForInput());
   s.HangUp();
   EXPECT_EQ(s.WaitForExit(), 128 + SIGHUP);
@@ -256,8 +255,7 @@ TEST(HangUp, TheTerminalGoingAwayEndsTheRunAsSighup) {
 // ---- SIGINT at a prompt, suspend and resume ----
 
 TEST(Sigint, AtAPromptActsAsCtrlC) {
-  WorkDir dir;
-  PtySession s({.directory = dir.path()});
+  LottoRun s({}, {.lottosz = std::nullopt});
   ASSERT_TRUE(TypeLines(s, {"7"}));
   ASSERT_TRUE(s.WaitForInput());
   s.Type("12");
@@ -271,9 +269,7 @@ TEST(Sigint, AtAPromptActsAsCtrlC) {
 }
 
 TEST(Suspend, StopsWithTheTerminalRestoredAndResumesWithTheScreenRedrawn) {
-  WorkDir dir;
-  dir.Write("lottosz.dat", YearText(FixtureYear()));
-  PtySession s({.directory = dir.path()});
+  LottoRun s;
   ASSERT_TRUE(TypeLines(s, {"90"}));
   ASSERT_TRUE(s.WaitForInput());
   s.Type("8");
@@ -300,7 +296,7 @@ TEST(Suspend, StopsWithTheTerminalRestoredAndResumesWithTheScreenRedrawn) {
       s, FirstScreenRows(
              {{"90", "81 3 4 5", "", "", ""}, "3  4  5  81  90", "2", WeekRow(FixtureYear()[1])})));
   EXPECT_EQ(FinishRun(s), 0);
-  EXPECT_EQ(dir.Read("lotto52.ki"), YearFile(FixtureYear(), {3, 4, 5, 81, 90}));
+  EXPECT_EQ(s.dir().Read("lotto52.ki"), YearFile(FixtureYear(), {3, 4, 5, 81, 90}));
   EXPECT_TRUE(SameTerminalSettings(s.InitialTerminalSettings(), s.FinalTerminalSettings()));
 }
 
@@ -335,8 +331,7 @@ class BlockedOutputTest : public ::testing::TestWithParam<BlockedOutputCase> {};
 
 TEST_P(BlockedOutputTest, TheSignalEndsTheRunWithTheSettingsRestored) {
   const BlockedOutputCase& c = GetParam();
-  WorkDir dir;
-  PtySession s({.directory = dir.path()});
+  LottoRun s({}, {.lottosz = std::nullopt});
   ASSERT_TRUE(s.WaitForInput());
   if (c.taller_window) {
     s.Resize(80, 30);
@@ -359,8 +354,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, BlockedOutputTest, ::testing::ValuesIn(kBlockedO
 TEST(ScrollRegion, AnEndingSignalResetsItAfterRestoringTheSettings) {
   for (const int signal : {SIGTERM, SIGUSR1, SIGRTMIN}) {
     SCOPED_TRACE(strsignal(signal));
-    WorkDir dir;
-    PtySession s({.directory = dir.path()});
+    LottoRun s({}, {.lottosz = std::nullopt});
     ASSERT_TRUE(s.WaitForInput());
     s.Resize(80, 30);
     ASSERT_TRUE(s.WaitForInput());
@@ -429,8 +423,8 @@ class EndlessReadTest : public ::testing::TestWithParam<EndlessReadCase> {
   }
 
   // Puts the source in the place of the file; returns what the program opens.
-  std::filesystem::path PlaceSource(const std::string& name, Source source) {
-    const std::filesystem::path path = dir_ / name;
+  std::filesystem::path PlaceSource(const WorkDir& dir, const std::string& name, Source source) {
+    const std::filesystem::path path = dir / name;
     std::filesystem::remove(path);
     switch (source) {
       case Source::kDevZero:
@@ -467,7 +461,6 @@ class EndlessReadTest : public ::testing::TestWithParam<EndlessReadCase> {
     return s.PumpUntil([&] { return HasOpen(s.pid(), opened); });
   }
 
-  WorkDir dir_;
   int pipe_ = -1;
 };
 
@@ -475,18 +468,15 @@ TEST_P(EndlessReadTest, ABreakEndsTheRunAtOnce) {
   const EndlessReadCase& c = GetParam();
   const bool drawFile = c.file == FileRead::kDrawFile;
   std::filesystem::path opened;
-  if (drawFile) {
-    opened = PlaceSource("lottosz.dat", c.source);
-  } else {
-    dir_.Write("lottosz.dat", YearText(FixtureYear()));
-  }
-  PtySession s({.directory = dir_.path()});
+  LottoRun s({}, {.prepare = [&](const WorkDir& dir) {
+               if (drawFile) opened = PlaceSource(dir, "lottosz.dat", c.source);
+             }});
   ASSERT_TRUE(TypeLines(s, {"1 2 3 4 5", "1"}));
   std::string yearFileLeft;
   if (!drawFile) {
     ASSERT_TRUE(s.WaitForInput());
-    opened = PlaceSource("lotto52.ki", c.source);
-    if (c.source == Source::kHugeGap) yearFileLeft = *dir_.Read("lotto52.ki");
+    opened = PlaceSource(s.dir(), "lotto52.ki", c.source);
+    if (c.source == Source::kHugeGap) yearFileLeft = *s.dir().Read("lotto52.ki");
     s.Type("\r");
   }
   ASSERT_TRUE(WaitInside(s, c.source, opened)) << s.Dump();
@@ -510,12 +500,12 @@ TEST_P(EndlessReadTest, ABreakEndsTheRunAtOnce) {
   // Acted on inside the read: what follows the read is never shown.
   if (drawFile) {
     EXPECT_EQ(s.Row(17), "") << "the week is not shown";
-    EXPECT_FALSE(dir_.Exists("lotto52.ki"));
+    EXPECT_FALSE(s.dir().Exists("lotto52.ki"));
   } else {
     EXPECT_EQ(s.Row(7), "") << "the grid is not shown";
   }
   if (c.source == Source::kHugeGap && !drawFile) {
-    EXPECT_EQ(dir_.Read("lotto52.ki"), yearFileLeft) << "the year file is only read";
+    EXPECT_EQ(s.dir().Read("lotto52.ki"), yearFileLeft) << "the year file is only read";
   }
 }
 
@@ -548,18 +538,17 @@ class SaveBreakTest : public ::testing::TestWithParam<SaveBreakCase> {
   // program is seen to hold the year file open. Half of the runs find an old year file.
   SaveOutcome RunOnce(std::chrono::microseconds delay, bool watch, bool oldFile) {
     const SaveBreakCase& c = GetParam();
-    WorkDir dir;
-    dir.Write("lottosz.dat", YearText(FixtureYear()));
     const std::string old = "an older year\r\n";
-    if (oldFile) dir.Write("lotto52.ki", old);
-    PtySession s({.directory = dir.path()});
+    LottoRun s({}, {.prepare = [&](const WorkDir& dir) {
+                 if (oldFile) dir.Write("lotto52.ki", old);
+               }});
     EXPECT_TRUE(TypeLines(s, {"1 2 3 4 5"}));
     EXPECT_TRUE(s.WaitForInput());
     s.Type("1\r");
     // The delays are what is tried, not waits for the program.
     if (watch) {
       const auto deadline = Clock::now() + std::chrono::seconds(2);
-      while (!HasOpen(s.pid(), dir / "lotto52.ki") && Clock::now() < deadline) {
+      while (!HasOpen(s.pid(), s.dir() / "lotto52.ki") && Clock::now() < deadline) {
       }
     } else {
       const auto until = Clock::now() + delay;
@@ -575,7 +564,7 @@ class SaveBreakTest : public ::testing::TestWithParam<SaveBreakCase> {
     if (status == 0) return SaveOutcome::kAfter;  // the run was over (the test's Enters)
     EXPECT_EQ(status, c.status);
     EXPECT_TRUE(SameTerminalSettings(s.InitialTerminalSettings(), s.FinalTerminalSettings()));
-    const std::optional<std::string> left = dir.Read("lotto52.ki");
+    const std::optional<std::string> left = s.dir().Read("lotto52.ki");
     const std::string whole = YearFile(FixtureYear(), {1, 2, 3, 4, 5});
     if (left == whole) {
       const bool completionShown = s.Row(23).find(kDone) != std::string::npos;
@@ -609,9 +598,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, SaveBreakTest, ::testing::ValuesIn(kSaveBreakCas
 // ---- Stopped and continued while a file operation waits ----
 
 TEST(StopDuringAFileOperation, RawModeComesBackAtOnceAndTheRunGoesOn) {
-  WorkDir dir;
-  ASSERT_EQ(mkfifo((dir / "lottosz.dat").c_str(), 0600), 0);
-  PtySession s({.directory = dir.path()});
+  LottoRun s({}, {.lottosz = std::nullopt, .prepare = MakePipe});
   ASSERT_TRUE(s.WaitForInput());
   const termios raw = s.CurrentTerminalSettings();
   ASSERT_TRUE(TypeLines(s, {"1 2 3 4 5", "1"}));
@@ -625,7 +612,7 @@ TEST(StopDuringAFileOperation, RawModeComesBackAtOnceAndTheRunGoesOn) {
       << SameTerminalSettings(raw, s.CurrentTerminalSettings());
   ASSERT_TRUE(s.WaitForSystemCall(SYS_openat)) << "still waiting for a writer";
   s.Type("abc");  // no echo by the terminal: the keys wait for the program
-  const int pipe = open((dir / "lottosz.dat").c_str(), O_WRONLY | O_CLOEXEC);
+  const int pipe = open((s.dir() / "lottosz.dat").c_str(), O_WRONLY | O_CLOEXEC);
   ASSERT_GE(pipe, 0);
   const std::string year = YearText(FixtureYear());
   ASSERT_EQ(write(pipe, year.data(), year.size()), static_cast<ssize_t>(year.size()));
@@ -637,7 +624,7 @@ TEST(StopDuringAFileOperation, RawModeComesBackAtOnceAndTheRunGoesOn) {
   EXPECT_TRUE(ScreenIs(s, expected));
   s.Type("\x7f\x7f\x7f");
   EXPECT_EQ(FinishRun(s), 0);
-  EXPECT_EQ(dir.Read("lotto52.ki"), YearFile(FixtureYear(), {1, 2, 3, 4, 5}));
+  EXPECT_EQ(s.dir().Read("lotto52.ki"), YearFile(FixtureYear(), {1, 2, 3, 4, 5}));
   EXPECT_TRUE(SameTerminalSettings(s.InitialTerminalSettings(), s.FinalTerminalSettings()));
 }
 
@@ -654,13 +641,10 @@ char ProcessState(pid_t pid) {
 // Started in the background, the program stops for the terminal, stops again when continued in
 // the background (by bg, or by a SIGCONT from outside), and runs normally once in the foreground.
 TEST(JobControl, StartedInTheBackgroundItRunsWhenBroughtToTheForeground) {
-  WorkDir dir;
-  dir.Write("lottosz.dat", YearText(FixtureYear()));
-  PtySession s({.directory = dir.path(),
-                .program = "/bin/bash",
-                .environment = {"PS1=$ ", "HISTFILE=/dev/null", "TMOUT"},
-                .streams_on_terminal = true,
-                .arguments = {"--norc", "--noprofile", "-i"}});
+  LottoRun s({.program = "/bin/bash",
+              .environment = {"PS1=$ ", "HISTFILE=/dev/null", "TMOUT"},
+              .streams_on_terminal = true,
+              .arguments = {"--norc", "--noprofile", "-i"}});
   ASSERT_TRUE(s.WaitForText("$"));
   s.Type("stty -g > before; '" + ProgramUnderTest() + "' & echo \"jo\"\"b=$!\"\r");
   ASSERT_TRUE(s.WaitForText("job="));
@@ -692,8 +676,8 @@ TEST(JobControl, StartedInTheBackgroundItRunsWhenBroughtToTheForeground) {
   EXPECT_EQ(s.WaitForExit(), 0);
   EXPECT_NE(s.Output().find("status=0"), std::string::npos) << s.Dump();
   EXPECT_EQ(s.Output().find("terminal"), std::string::npos) << "no complaint about the terminal";
-  EXPECT_EQ(dir.Read("lotto52.ki"), YearFile(FixtureYear(), {1, 2, 3, 4, 5}));
-  EXPECT_EQ(dir.Read("after"), dir.Read("before")) << "the terminal settings as they were";
+  EXPECT_EQ(s.dir().Read("lotto52.ki"), YearFile(FixtureYear(), {1, 2, 3, 4, 5}));
+  EXPECT_EQ(s.dir().Read("after"), s.dir().Read("before")) << "the terminal settings as they were";
 }
 
 }  // namespace

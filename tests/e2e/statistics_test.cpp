@@ -75,14 +75,8 @@ class StatisticsTest : public ::testing::TestWithParam<StatisticsCase> {};
 TEST_P(StatisticsTest, RowsNineteenAndTwentyOne) {
   const StatisticsCase& c = GetParam();
   const std::string lottosz = c.lottosz();
-  if (c.lottosz == SampleYearText) {
-    ASSERT_FALSE(lottosz.empty()) << LOTTO_SAMPLE_YEAR;
-  }
   const Year year = ParseYear(lottosz);
-  WorkDir dir;
-  dir.Write("lottosz.dat", lottosz);
-
-  PtySession s({.directory = dir.path()});
+  LottoRun s({}, {.lottosz = lottosz});
   ASSERT_TRUE(TypeLines(s, {c.week52_line, "1"}));
   ASSERT_TRUE(s.WaitForInput());
   std::vector<std::string> expected =
@@ -91,7 +85,7 @@ TEST_P(StatisticsTest, RowsNineteenAndTwentyOne) {
   expected[20] = AtColumn10(std::to_string(c.odd_count) + kOddCountTail);
   EXPECT_TRUE(ScreenIs(s, expected));
   EXPECT_EQ(s.Cursor(), (Position{1, 24}));
-  EXPECT_EQ(dir.Read("lotto52.ki"), YearFile(year, c.week52));
+  EXPECT_EQ(s.dir().Read("lotto52.ki"), YearFile(year, c.week52));
 
   EXPECT_EQ(FinishRun(s), 0);
   EXPECT_EQ(s.Stdout(), "");

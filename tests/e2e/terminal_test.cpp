@@ -58,9 +58,7 @@ class CtrlCTest : public ::testing::TestWithParam<CtrlCCase> {};
 
 TEST_P(CtrlCTest, EndsWith255AndRestoresTheTerminal) {
   const CtrlCCase& c = GetParam();
-  WorkDir dir;
-  dir.Write("lottosz.dat", YearText(FixtureYear()));
-  PtySession s({.directory = dir.path()});
+  LottoRun s;
   ASSERT_TRUE(TypeLines(s, c.lines));
   ASSERT_TRUE(s.WaitForInput());
   s.Type(c.keys);
@@ -70,7 +68,7 @@ TEST_P(CtrlCTest, EndsWith255AndRestoresTheTerminal) {
   EXPECT_EQ(s.UnreadInputAtExit(), 0) << "keys typed after Ctrl-C must not reach the shell";
   EXPECT_TRUE(ScreenIs(s, c.screen));
   EXPECT_EQ(s.Cursor(), c.cursor);
-  EXPECT_EQ(dir.Exists("lotto52.ki"), c.year_file_written);
+  EXPECT_EQ(s.dir().Exists("lotto52.ki"), c.year_file_written);
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, CtrlCTest, ::testing::ValuesIn(kCtrlCCases),
@@ -96,11 +94,7 @@ class RefusedStartTest : public ::testing::TestWithParam<RefusedStartCase> {};
 
 TEST_P(RefusedStartTest, OneSentenceOnStandardErrorAndTheRuntimeErrorBeforeAnyFile) {
   const RefusedStartCase& c = GetParam();
-  WorkDir dir;
-  dir.Write("lottosz.dat", YearText(FixtureYear()));
-  SessionOptions options = c.options;
-  options.directory = dir.path();
-  PtySession s(options);
+  LottoRun s(c.options);
   EXPECT_EQ(s.WaitForExit(), c.code);
   EXPECT_EQ(s.Stdout(), "Runtime error " + std::string(c.code < 10 ? "00" : "") +
                             std::to_string(c.code) + " at 0000:0000.\r\n");
@@ -111,7 +105,7 @@ TEST_P(RefusedStartTest, OneSentenceOnStandardErrorAndTheRuntimeErrorBeforeAnyFi
   if (!c.options.no_terminal) {
     EXPECT_TRUE(SameTerminalSettings(s.InitialTerminalSettings(), s.FinalTerminalSettings()));
   }
-  EXPECT_FALSE(dir.Exists("lotto52.ki"));
+  EXPECT_FALSE(s.dir().Exists("lotto52.ki"));
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, RefusedStartTest, ::testing::ValuesIn(kRefusedStarts),
@@ -121,21 +115,17 @@ INSTANTIATE_TEST_SUITE_P(Cases, RefusedStartTest, ::testing::ValuesIn(kRefusedSt
 // dynamic loader needs, so no smaller limit lets the program start), the run goes on to the draw
 // file, whose open fails with too many open files.
 TEST(Terminal, AtTheOpenFilesLimitTheDrawFileFailsWithCode4) {
-  WorkDir dir;
-  dir.Write("lottosz.dat", YearText(FixtureYear()));
-  PtySession s({.directory = dir.path(), .open_files_limit = 4});
+  LottoRun s({.open_files_limit = 4});
   ASSERT_TRUE(TypeLines(s, {"1 2 3 4 5", "1"}));
   EXPECT_EQ(s.WaitForExit(), 4);
   EXPECT_TRUE(s.Stdout().starts_with("Runtime error 004 at ")) << s.Stdout();
-  EXPECT_FALSE(dir.Exists("lotto52.ki"));
+  EXPECT_FALSE(s.dir().Exists("lotto52.ki"));
   EXPECT_TRUE(SameTerminalSettings(s.InitialTerminalSettings(), s.FinalTerminalSettings()));
 }
 
 // Without TERM the program draws as on any terminal that places the cursor.
 TEST(Terminal, UnsetTermDrawsAsUsual) {
-  WorkDir dir;
-  dir.Write("lottosz.dat", YearText(FixtureYear()));
-  PtySession s({.directory = dir.path(), .environment = {"TERM"}});
+  LottoRun s({.environment = {"TERM"}});
   ASSERT_TRUE(TypeLines(s, {"1 2 3 4 5", "1"}));
   ASSERT_TRUE(s.WaitForInput());
   EXPECT_TRUE(ScreenIs(
@@ -151,8 +141,7 @@ TEST(Terminal, UnsetTermDrawsAsUsual) {
 class ClosedDescriptorsTest : public ::testing::TestWithParam<std::vector<int>> {};
 
 TEST_P(ClosedDescriptorsTest, StayOutOfTheProgramsWay) {
-  WorkDir dir;
-  PtySession s({.directory = dir.path(), .closed_descriptors = GetParam()});
+  LottoRun s({.closed_descriptors = GetParam()}, {.lottosz = std::nullopt});
   ASSERT_TRUE(TypeLines(s, {"1 2 3 4 5", "1"}));
   EXPECT_EQ(s.WaitForExit(), 2) << "lottosz.dat is missing";
   EXPECT_EQ(s.Output().find("Runtime error"), std::string::npos);
@@ -175,8 +164,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, ClosedDescriptorsTest,
 // The message's write to a pipe whose reader is gone fails; the run still ends with the error's
 // status, not by SIGPIPE.
 TEST(Terminal, RuntimeErrorIntoAPipeWithoutAReaderEndsWithItsStatus) {
-  WorkDir dir;
-  PtySession s({.directory = dir.path(), .stdout_reader_gone = true});
+  LottoRun s({.stdout_reader_gone = true}, {.lottosz = std::nullopt});
   ASSERT_TRUE(TypeLines(s, {"1 2 3 4 5", "1"}));
   EXPECT_EQ(s.WaitForExit(), 2);
   EXPECT_EQ(s.TerminatingSignal(), 0);
@@ -185,9 +173,7 @@ TEST(Terminal, RuntimeErrorIntoAPipeWithoutAReaderEndsWithItsStatus) {
 
 // The keyboard is the terminal itself, whatever standard input is.
 TEST(Terminal, StandardInputElsewhereKeysStillFromTheTerminal) {
-  WorkDir dir;
-  dir.Write("lottosz.dat", YearText(FixtureYear()));
-  PtySession s({.directory = dir.path(), .stdin_from_null = true});
+  LottoRun s({.stdin_from_null = true});
   ASSERT_TRUE(TypeLines(s, {"9 8 7 6 5", "2"}));
   ASSERT_TRUE(s.WaitForInput());
   EXPECT_TRUE(ScreenIs(
@@ -195,7 +181,7 @@ TEST(Terminal, StandardInputElsewhereKeysStillFromTheTerminal) {
       FirstScreenRows({{"9 8 7 6 5", "", "", "", ""}, "5  6  7  8  9", "2", "32  2  41  12  22"})));
   EXPECT_EQ(FinishRun(s), 0);
   EXPECT_EQ(s.Stdout(), "");
-  EXPECT_EQ(dir.Read("lotto52.ki"), YearFile(FixtureYear(), {5, 6, 7, 8, 9}));
+  EXPECT_EQ(s.dir().Read("lotto52.ki"), YearFile(FixtureYear(), {5, 6, 7, 8, 9}));
 }
 
 }  // namespace

@@ -109,13 +109,10 @@ class ResizeTest : public ::testing::TestWithParam<ResizeCase> {};
 
 TEST_P(ResizeTest, TheWindowShowsTheModelsScreenClippedAndTypingGoesOn) {
   const ResizeCase& c = GetParam();
-  WorkDir reference_dir, variant_dir;
-  reference_dir.Write("lottosz.dat", YearText(FixtureYear()));
-  variant_dir.Write("lottosz.dat", YearText(FixtureYear()));
-  PtySession reference({.directory = reference_dir.path()});
-  PtySession variant({.directory = variant_dir.path()});
+  LottoRun reference;
+  LottoRun variant;
   ExpectSameRun(reference, variant, c.steps);
-  EXPECT_EQ(variant_dir.Read("lotto52.ki"), reference_dir.Read("lotto52.ki"));
+  EXPECT_EQ(variant.dir().Read("lotto52.ki"), reference.dir().Read("lotto52.ki"));
   EXPECT_TRUE(
       SameTerminalSettings(variant.InitialTerminalSettings(), variant.FinalTerminalSettings()));
   // A scroll region set for a taller window is reset before the program leaves, and only then
@@ -130,18 +127,13 @@ INSTANTIATE_TEST_SUITE_P(Cases, ResizeTest, ::testing::ValuesIn(kResizeCases),
 
 // ---- A terminal in ISO-8859-2, as a Hungarian user's may be ----
 
-SessionOptions Latin2Terminal(const WorkDir& dir) {
-  // The locale need not be installed: its name tells the character set.
-  return {
-      .directory = dir.path(), .environment = {"LC_ALL=hu_HU.ISO-8859-2"}, .charset = "ISO-8859-2"};
-}
+// The locale need not be installed: its name tells the character set.
+const SessionOptions kLatin2Terminal = {.environment = {"LC_ALL=hu_HU.ISO-8859-2"},
+                                        .charset = "ISO-8859-2"};
 
 TEST(Charset, AnIso88592TerminalShowsTheSameScreensAsAUtf8One) {
-  WorkDir reference_dir, variant_dir;
-  reference_dir.Write("lottosz.dat", YearText(FixtureYear()));
-  variant_dir.Write("lottosz.dat", YearText(FixtureYear()));
-  PtySession reference({.directory = reference_dir.path()});
-  PtySession variant(Latin2Terminal(variant_dir));
+  LottoRun reference;
+  LottoRun variant(kLatin2Terminal);
   ExpectSameRun(reference, variant, {{"1 2 3 4 5"}, {"1"}});
   // "hét lottószámait", each letter one ISO-8859-2 byte.
   EXPECT_NE(variant.Output().find("h\xE9t lott\xF3sz\xE1mait"), std::string::npos);
@@ -149,9 +141,7 @@ TEST(Charset, AnIso88592TerminalShowsTheSameScreensAsAUtf8One) {
 }
 
 TEST(Charset, LettersTypedInIso88592AreEchoedWhenCodePage437HasThem) {
-  WorkDir dir;
-  dir.Write("lottosz.dat", YearText(FixtureYear()));
-  PtySession s(Latin2Terminal(dir));
+  LottoRun s(kLatin2Terminal);
   ASSERT_TRUE(TypeLines(s, {"1 2 3 4 5", "1"}));
   ASSERT_TRUE(s.WaitForInput());
   s.Type("őéáíóúöôű");  // code page 437 has no ő or ű
@@ -166,15 +156,11 @@ TEST(Charset, LettersTypedInIso88592AreEchoedWhenCodePage437HasThem) {
 class NotAsciiCharsetTest : public ::testing::TestWithParam<const char*> {};
 
 TEST_P(NotAsciiCharsetTest, DrawsInUtf8) {
-  WorkDir reference_dir, variant_dir;
-  reference_dir.Write("lottosz.dat", YearText(FixtureYear()));
-  variant_dir.Write("lottosz.dat", YearText(FixtureYear()));
-  PtySession reference({.directory = reference_dir.path()});
-  PtySession variant(
-      {.directory = variant_dir.path(), .environment = {std::string("LC_ALL=") + GetParam()}});
+  LottoRun reference;
+  LottoRun variant({.environment = {std::string("LC_ALL=") + GetParam()}});
   ExpectSameRun(reference, variant, {{"1 2 3 4 5"}, {"1"}});
   EXPECT_EQ(variant.Output(), reference.Output());
-  EXPECT_EQ(variant_dir.Read("lotto52.ki"), reference_dir.Read("lotto52.ki"));
+  EXPECT_EQ(variant.dir().Read("lotto52.ki"), reference.dir().Read("lotto52.ki"));
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, NotAsciiCharsetTest,

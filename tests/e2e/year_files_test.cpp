@@ -58,18 +58,15 @@ class YearFileTest : public ::testing::TestWithParam<YearCase> {};
 
 TEST_P(YearFileTest, ReadAndWrittenBack) {
   const YearCase& c = GetParam();
-  WorkDir dir;
-  dir.Write("lottosz.dat", c.lottosz);
-
-  PtySession s({.directory = dir.path()});
+  LottoRun s({}, {.lottosz = c.lottosz});
   ASSERT_TRUE(TypeLines(s, kEntry));
   ASSERT_TRUE(s.WaitForInput());
   EXPECT_TRUE(ScreenIs(
       s,
       FirstScreenRows({{"1 2 3 4 5", "", "", "", ""}, "1  2  3  4  5", "1", WeekRow(c.year[0])})));
   EXPECT_EQ(FinishRun(s), 0);
-  EXPECT_EQ(dir.Read("lotto52.ki"), YearFile(c.year, kWeek52));
-  EXPECT_EQ(dir.Read("lottosz.dat"), c.lottosz) << "the input file is only read";
+  EXPECT_EQ(s.dir().Read("lotto52.ki"), YearFile(c.year, kWeek52));
+  EXPECT_EQ(s.dir().Read("lottosz.dat"), c.lottosz) << "the input file is only read";
   EXPECT_EQ(s.Stdout(), "");
 }
 
@@ -77,18 +74,14 @@ INSTANTIATE_TEST_SUITE_P(Cases, YearFileTest, ::testing::ValuesIn(kYearCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST(YearFile, OlderLongerFileReplacedWhole) {
-  WorkDir dir;
-  dir.Write("lottosz.dat", YearText(FixtureYear()));
   std::string old;
   for (int i = 0; i < 300; ++i) old += "99 98 97 96 95 \r\n";
-  dir.Write("lotto52.ki", old);
-
-  PtySession s({.directory = dir.path()});
+  LottoRun s({}, {.prepare = [&](const WorkDir& dir) { dir.Write("lotto52.ki", old); }});
   ASSERT_TRUE(TypeLines(s, kEntry));
   ASSERT_TRUE(s.WaitForInput());
   EXPECT_EQ(s.Row(23), AtColumn10(kDone));
   EXPECT_EQ(FinishRun(s), 0);
-  EXPECT_EQ(dir.Read("lotto52.ki"), YearFile(FixtureYear(), kWeek52));
+  EXPECT_EQ(s.dir().Read("lotto52.ki"), YearFile(FixtureYear(), kWeek52));
 }
 
 }  // namespace

@@ -46,9 +46,20 @@ Year FixtureYear() {
 
 std::string SampleYearText() {
   std::ifstream in(LOTTO_SAMPLE_YEAR, std::ios::binary);
+  if (!in) ADD_FAILURE() << "cannot read the sample year " << LOTTO_SAMPLE_YEAR;
   std::ostringstream text;
   text << in.rdbuf();
   return text.str();
+}
+
+LottoRun::LottoRun(SessionOptions options, const RunFiles& files)
+    : PtySession(In(dir_, std::move(options), files)) {}
+
+SessionOptions LottoRun::In(const WorkDir& dir, SessionOptions options, const RunFiles& files) {
+  if (files.lottosz) dir.Write("lottosz.dat", *files.lottosz);
+  if (files.prepare) files.prepare(dir);
+  options.directory = dir.path();
+  return options;
 }
 
 std::string YearText(const Year& year) {

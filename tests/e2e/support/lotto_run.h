@@ -2,7 +2,9 @@
 #pragma once
 
 #include <array>
+#include <functional>
 #include <initializer_list>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -42,7 +44,7 @@ using Year = std::vector<Week>;  // weeks 1 to 51, as stored (0 to 255)
 // A year of 51 distinct weeks of five distinct numbers from 1 to 90, not in order within a week:
 // week w is w+30, w, w+39, w+10, w+20 (week 1: 31 1 40 11 21; week 51: 81 51 90 61 71).
 Year FixtureYear();
-// The bytes of examples/lottosz.dat, the sample year; empty when it cannot be read.
+// The bytes of examples/lottosz.dat, the sample year; a failure when it cannot be read.
 std::string SampleYearText();
 // The year as "lottosz.dat": one week a line, numbers separated by one blank, LF line ends.
 std::string YearText(const Year& year);
@@ -52,6 +54,32 @@ Year ParseYear(const std::string& text);
 std::string YearFile(const Year& year, const Week& week52);
 // A week as the screen shows it: each number followed by two blanks (trailing blanks trimmed).
 std::string WeekRow(const Week& week);
+
+// What the directory of a run holds when the program starts.
+struct RunFiles {
+  // The bytes of "lottosz.dat"; none at all when empty (std::nullopt).
+  std::optional<std::string> lottosz = YearText(FixtureYear());
+  // Anything else the test puts there first (a "lotto52.ki", a link, a named pipe, permissions).
+  std::function<void(const WorkDir& dir)> prepare{};
+};
+
+// The directory that a LottoRun makes for its session, made before the session starts.
+class RunDirectory {
+ protected:
+  WorkDir dir_;
+};
+
+// One run of the program in a fresh directory of its own that holds `files`: the session starts
+// there at once, with `options` (whose directory is this one).
+class LottoRun : private RunDirectory, public PtySession {
+ public:
+  explicit LottoRun(SessionOptions options = {}, const RunFiles& files = {});
+
+  const WorkDir& dir() const { return dir_; }
+
+ private:
+  static SessionOptions In(const WorkDir& dir, SessionOptions options, const RunFiles& files);
+};
 
 // How far the first screen got.
 enum class Reached { kWeekAsked, kWeekShown, kFileWritten };
