@@ -13,9 +13,9 @@ namespace {
 
 // How long a lone Esc byte waits for the rest of a key's escape sequence.
 constexpr int kEscapeWaitMs = 25;
-// The longest a statement's end goes without looking at the keyboard for a Ctrl-C.
-constexpr auto kKeyboardLookInterval = std::chrono::milliseconds(1);
-constexpr int kStatementsPerClockRead = 16;
+// The most statements' ends that go without looking at the keyboard for a Ctrl-C: a statement
+// that only computes takes a microsecond at the most.
+constexpr int kStatementsBetweenLooks = 1000;
 constexpr char kNoTerminal[] =
     "lotto: this process has no controlling terminal; the program needs one for its screen and "
     "keyboard.\n";
@@ -123,19 +123,15 @@ void Console::ActOnBreak() {
 
 // A Ctrl-C typed at any moment counts: the keys that have arrived are looked through for one.
 // A look costs a system call; it is made when the program made one that can wait since the last
-// look, or a millisecond has passed: in between the program only computed, for microseconds, and
-// a Ctrl-C that came meanwhile is found by the next look as it would have been by one made then.
-// The clock itself is read at every few statements' ends only.
+// look (a disk file's system call, a read of the keyboard), and at least every thousand
+// statements: in between the program only computed, for a millisecond at most, and a Ctrl-C that
+// came meanwhile is found by the next look as it would have been by one made then.
 void Console::ActOnBreakTypedAhead() {
   if (EndingSignalsHeld()) return;
-  if (keyboardLookDue_ || ++statementsSinceClockRead_ >= kStatementsPerClockRead) {
-    statementsSinceClockRead_ = 0;
-    const auto now = std::chrono::steady_clock::now();
-    if (keyboardLookDue_ || now - lastKeyboardLook_ >= kKeyboardLookInterval) {
-      keyboardLookDue_ = false;
-      lastKeyboardLook_ = now;
-      if (terminal_.TypedAheadHolds(kCtrlC)) RequestBreak();
-    }
+  if (keyboardLookDue_ || ++statementsSinceLook_ >= kStatementsBetweenLooks) {
+    keyboardLookDue_ = false;
+    statementsSinceLook_ = 0;
+    if (terminal_.TypedAheadHolds(kCtrlC)) RequestBreak();
   }
   ActOnBreak();
 }

@@ -2,7 +2,6 @@
 // that ends every statement.
 #pragma once
 
-#include <chrono>
 #include <cstdint>
 
 #include "textio/charset.h"
@@ -108,10 +107,9 @@ class Console {
   // True while the screen holds changes that the terminal does not show yet.
   bool screenChanged_ = true;
   // Whether a statement's end is to look at the keyboard: a call that can wait was made since the
-  // last look, or a millisecond has passed.
+  // last look.
   bool keyboardLookDue_ = true;
-  std::chrono::steady_clock::time_point lastKeyboardLook_{};
-  int statementsSinceClockRead_ = 0;
+  int statementsSinceLook_ = 0;
 };
 
 // The console the program uses. OpenConsole makes it on the controlling terminal, before the first
