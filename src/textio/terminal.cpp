@@ -85,6 +85,7 @@ class ControllingTerminal final : public Terminal {
     // SIGURG rather than SIGIO: SIGIO from outside ends the process, and SIGURG is ignored by any
     // other process of the group that the system may tell before F_SETOWN names this one.
     fcntl(ttyFd_, F_SETSIG, SIGURG);
+    pid_ = getpid();
 #endif
     return true;
   }
@@ -193,7 +194,7 @@ class ControllingTerminal final : public Terminal {
     if (flags < 0) return;
     fcntl(ttyFd_, F_SETFL, on ? flags | O_ASYNC : flags & ~O_ASYNC);
     // Turned on, the terminal tells its whole foreground process group: this process only.
-    if (on) fcntl(ttyFd_, F_SETOWN, getpid());
+    if (on) fcntl(ttyFd_, F_SETOWN, pid_);
 #else
     static_cast<void>(on);
 #endif
@@ -238,6 +239,7 @@ class ControllingTerminal final : public Terminal {
   // non-blocking flag to wake a read (see WakeRead).
   int ttyFd_ = -1;
   bool writeGivenUp_ = false;
+  pid_t pid_ = 0;  // the owner of the keys' SIGURG
   struct termios rawSettings_ {};
   // Bytes read from the terminal and not yet taken: room for a good deal of typing ahead.
   unsigned char typed_[4096];
