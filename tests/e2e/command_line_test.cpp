@@ -32,7 +32,7 @@ class ArgumentTest : public ::testing::TestWithParam<std::tuple<ArgumentCase, bo
 
 TEST_P(ArgumentTest, AnsweredWithoutTouchingTheTerminalOrAFile) {
   const auto& [c, withTerminal] = GetParam();
-  LottoRun s({.no_terminal = !withTerminal, .arguments = c.arguments});
+  LottoRun s({.noTerminal = !withTerminal, .arguments = c.arguments});
   EXPECT_EQ(s.WaitForExit(), c.status) << s.Dump();
   if (c.out.starts_with("Usage")) {
     EXPECT_TRUE(s.Stdout().starts_with(c.out)) << s.Stdout();
@@ -44,7 +44,7 @@ TEST_P(ArgumentTest, AnsweredWithoutTouchingTheTerminalOrAFile) {
   if (withTerminal) {
     EXPECT_TRUE(SameTerminalSettings(s.InitialTerminalSettings(), s.FinalTerminalSettings()));
   }
-  EXPECT_FALSE(s.dir().Exists("lotto52.ki"));
+  EXPECT_FALSE(s.Dir().Exists("lotto52.ki"));
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, ArgumentTest,

@@ -37,16 +37,16 @@ class AsAnotherUser : public ::testing::Test {
     if (geteuid() != 0) GTEST_SKIP() << "running the program as another user needs root";
     program_ = programDir_ / "lotto";
     fs::copy_file(ProgramUnderTest(), program_);
-    fs::permissions(programDir_.path(), fs::perms(0755));
+    fs::permissions(programDir_.Path(), fs::perms(0755));
     fs::permissions(program_, fs::perms(0755));
     dir_.Write("lottosz.dat", YearText(FixtureYear()));
     fs::permissions(dir_ / "lottosz.dat", fs::perms(0644));
-    fs::permissions(dir_.path(), fs::perms(0777));
+    fs::permissions(dir_.Path(), fs::perms(0777));
   }
 
   // Types the entry and waits for the end, which must be runtime error 5.
   void RunExpectingAccessDenied(Reached reached) {
-    PtySession s({.directory = dir_.path(), .program = program_.string(), .user = "nobody"});
+    PtySession s({.directory = dir_.Path(), .program = program_.string(), .user = "nobody"});
     ASSERT_TRUE(TypeLines(s, kEntry));
     ExpectRuntimeErrorStop(s, 5);
     EXPECT_TRUE(ScreenIs(s, FirstScreenRows(Reaching(reached))));
@@ -58,7 +58,7 @@ class AsAnotherUser : public ::testing::Test {
 };
 
 TEST_F(AsAnotherUser, DirectoryWithoutWritePermission) {
-  fs::permissions(dir_.path(), fs::perms(0555));
+  fs::permissions(dir_.Path(), fs::perms(0555));
   RunExpectingAccessDenied(Reached::kWeekShown);
   EXPECT_FALSE(dir_.Exists("lotto52.ki"));
 }
@@ -86,7 +86,7 @@ TEST(InputFault, DirectoryInPlaceOfTheInputFile) {
   ASSERT_TRUE(TypeLines(s, kEntry));
   ExpectRuntimeErrorStop(s, 5);
   EXPECT_TRUE(ScreenIs(s, FirstScreenRows(Reaching(Reached::kWeekAsked))));
-  EXPECT_FALSE(s.dir().Exists("lotto52.ki"));
+  EXPECT_FALSE(s.Dir().Exists("lotto52.ki"));
 }
 
 // Only the 255 numbers at its start are read; the gigabyte of zero bytes after them never is.
@@ -99,7 +99,7 @@ TEST(InputFault, HugeInputFileWhoseNumbersComeFirst) {
   EXPECT_TRUE(ScreenIs(s, FirstScreenRows(Reaching(Reached::kFileWritten))));
   EXPECT_EQ(FinishRun(s), 0);
   EXPECT_EQ(s.Stdout(), "");
-  EXPECT_EQ(s.dir().Read("lotto52.ki"), YearFile(FixtureYear(), kWeek52));
+  EXPECT_EQ(s.Dir().Read("lotto52.ki"), YearFile(FixtureYear(), kWeek52));
 }
 
 // ---- The year file cannot be written whole ----
@@ -142,11 +142,11 @@ TEST_F(FullDevice, StopsWith101AndKeepsWhatReachedTheDisk) {
 // stay in the file.
 TEST(PartialWrite, StopsWith101AndKeepsTheBytesWritten) {
   constexpr long long kLimit = 300;  // inside the third 128-byte block
-  LottoRun s({.file_size_limit = kLimit});
+  LottoRun s({.fileSizeLimit = kLimit});
   ASSERT_TRUE(TypeLines(s, kEntry));
   ExpectRuntimeErrorStop(s, 101);
   EXPECT_TRUE(ScreenIs(s, FirstScreenRows(Reaching(Reached::kWeekShown))));
-  EXPECT_EQ(s.dir().Read("lotto52.ki"), YearFile(FixtureYear(), kWeek52).substr(0, kLimit));
+  EXPECT_EQ(s.Dir().Read("lotto52.ki"), YearFile(FixtureYear(), kWeek52).substr(0, kLimit));
 }
 
 // ---- "lotto52.ki" changed during the wait before the second screen ----
@@ -170,20 +170,20 @@ TEST_P(ChangedYearFileTest, StopsUnderTheHeadingOfTheSecondScreen) {
   LottoRun s;
   ASSERT_TRUE(TypeLines(s, kEntry));
   ASSERT_TRUE(s.WaitForInput());
-  ASSERT_EQ(s.dir().Read("lotto52.ki"), YearFile(FixtureYear(), kWeek52));
+  ASSERT_EQ(s.Dir().Read("lotto52.ki"), YearFile(FixtureYear(), kWeek52));
   if (c.replacement == nullptr) {
-    fs::remove(s.dir() / "lotto52.ki");
+    fs::remove(s.Dir() / "lotto52.ki");
   } else {
-    s.dir().Write("lotto52.ki", c.replacement);
+    s.Dir().Write("lotto52.ki", c.replacement);
   }
   s.Type("\r");
   ExpectRuntimeErrorStop(s, c.code);
   EXPECT_TRUE(ScreenIs(s, ScreenWith({{2, AtColumn10(kReportHeading)}})));
   EXPECT_EQ(s.Cursor(), (Position{10 + 30, 2}));
   if (c.replacement == nullptr) {
-    EXPECT_FALSE(s.dir().Exists("lotto52.ki"));
+    EXPECT_FALSE(s.Dir().Exists("lotto52.ki"));
   } else {
-    EXPECT_EQ(s.dir().Read("lotto52.ki"), c.replacement) << "the year file is only read back";
+    EXPECT_EQ(s.Dir().Read("lotto52.ki"), c.replacement) << "the year file is only read back";
   }
 }
 

@@ -10,10 +10,10 @@ namespace {
 // One number a line, out of order, with the sample year: every prompt, the cursor at each one, the
 // whole screen at the completion message, the year file, and nothing on standard output.
 TEST(MainRun, SampleYearWithNumbersOutOfOrder) {
-  const std::string year_text = SampleYearText();
-  const Year year = ParseYear(year_text);
+  const std::string yearText = SampleYearText();
+  const Year year = ParseYear(yearText);
 
-  LottoRun s({}, {.lottosz = year_text});
+  LottoRun s({}, {.lottosz = yearText});
   ASSERT_TRUE(s.WaitForInput());
   EXPECT_TRUE(ScreenIs(s, ScreenWith({{1, "         Adja meg az 52. hét lottószámait!"},
                                       {3, "         1. szám ="}})));
@@ -64,7 +64,7 @@ TEST(MainRun, SampleYearWithNumbersOutOfOrder) {
                               "",
                           }));
   EXPECT_EQ(s.Cursor(), (Position{1, 24}));
-  EXPECT_EQ(s.dir().Read("lotto52.ki"), YearFile(year, {5, 12, 33, 47, 80}));
+  EXPECT_EQ(s.Dir().Read("lotto52.ki"), YearFile(year, {5, 12, 33, 47, 80}));
 
   EXPECT_EQ(FinishRun(s), 0);
   EXPECT_EQ(s.Stdout(), "") << "only a runtime error may write to standard output";
@@ -142,7 +142,7 @@ TEST_P(WeekEntryTest, ScreenAndYearFile) {
   EXPECT_TRUE(ScreenIs(s, FirstScreenRows(c.screen)));
   EXPECT_EQ(s.Cursor(), (Position{1, 24}));
   EXPECT_EQ(FinishRun(s), 0);
-  EXPECT_EQ(s.dir().Read("lotto52.ki"), YearFile(FixtureYear(), c.week52));
+  EXPECT_EQ(s.Dir().Read("lotto52.ki"), YearFile(FixtureYear(), c.week52));
   EXPECT_EQ(s.Stdout(), "");
 }
 
@@ -215,7 +215,7 @@ TEST(LineEditing, EditingKeysAtThePrompts) {
   expected[11] = "2";
   EXPECT_TRUE(ScreenIs(s, expected));
   EXPECT_EQ(FinishRun(s), 0);
-  EXPECT_EQ(s.dir().Read("lotto52.ki"), YearFile(FixtureYear(), {2, 17, 45, 45, 61}));
+  EXPECT_EQ(s.Dir().Read("lotto52.ki"), YearFile(FixtureYear(), {2, 17, 45, 45, 61}));
 }
 
 // The terminal's window size is the screen: texts wrap at its last column, the bottom row scrolls,

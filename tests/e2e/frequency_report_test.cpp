@@ -111,13 +111,13 @@ struct ReportCase {
   const char* name;
   friend void PrintTo(const ReportCase& c, std::ostream* out) { *out << c.name; }
   std::string (*lottosz)();
-  std::string week52_line;  // typed at the first prompt; N is 1
-  Week week52;              // sorted
-  int rows;                 // of the terminal, 80 columns wide
+  std::string week52Line;  // typed at the first prompt; N is 1
+  Week week52;             // sorted
+  int rows;                // of the terminal, 80 columns wide
   // "lotto52.ki" replaced during the wait after the completion message; null: left as written.
   std::string (*edit)(const std::string& written);
   // Rows of the terminal, stated literally, when the second screen has appeared.
-  std::vector<std::pair<int, std::string>> literal_rows;
+  std::vector<std::pair<int, std::string>> literalRows;
 };
 
 const ReportCase kReportCases[] = {
@@ -209,18 +209,18 @@ TEST_P(ReportTest, SecondScreenAndTheClosingEnters) {
   ASSERT_FALSE(lottosz.empty()) << LOTTO_SAMPLE_YEAR;
   const Year year = ParseYear(lottosz);
   LottoRun s({.rows = c.rows}, {.lottosz = lottosz});
-  ASSERT_TRUE(TypeLines(s, {c.week52_line, "1"}));
+  ASSERT_TRUE(TypeLines(s, {c.week52Line, "1"}));
   ASSERT_TRUE(s.WaitForInput());
   // The first screen ends on row 23, so it fits 24 rows too.
   std::vector<std::string> first =
-      FirstScreenRows({{c.week52_line, "", "", "", ""}, WeekRow(c.week52), "1", WeekRow(year[0])});
+      FirstScreenRows({{c.week52Line, "", "", "", ""}, WeekRow(c.week52), "1", WeekRow(year[0])});
   first.resize(static_cast<size_t>(c.rows));
   EXPECT_TRUE(ScreenIs(s, first));
   EXPECT_EQ(s.Cursor(), (Position{1, 24}));
   const std::string written = YearFile(year, c.week52);
-  ASSERT_EQ(s.dir().Read("lotto52.ki"), written);
+  ASSERT_EQ(s.Dir().Read("lotto52.ki"), written);
   const std::string counted = c.edit ? c.edit(written) : written;
-  s.dir().Write("lotto52.ki", counted);
+  s.Dir().Write("lotto52.ki", counted);
 
   const Report report = ReportOf(CountYearFile(counted));
   Position cursor = report.cursor;
@@ -229,7 +229,7 @@ TEST_P(ReportTest, SecondScreenAndTheClosingEnters) {
   View view = Shown(report, cursor, c.rows);
   EXPECT_TRUE(ScreenIs(s, view.screen));
   EXPECT_EQ(s.Cursor(), view.cursor);
-  for (const auto& [row, text] : c.literal_rows) EXPECT_EQ(s.Row(row), text) << "row " << row;
+  for (const auto& [row, text] : c.literalRows) EXPECT_EQ(s.Row(row), text) << "row " << row;
 
   // Each Enter echoes CR LF: column 1 of the next row, the screen moving up past the bottom.
   for (int enter = 1; enter <= 2; ++enter) {
@@ -247,7 +247,7 @@ TEST_P(ReportTest, SecondScreenAndTheClosingEnters) {
   EXPECT_EQ(s.Stdout(), "");
   EXPECT_EQ(s.Stderr(), "");
   EXPECT_TRUE(SameTerminalSettings(s.InitialTerminalSettings(), s.FinalTerminalSettings()));
-  EXPECT_EQ(s.dir().Read("lotto52.ki"), counted) << "the year file is only read back";
+  EXPECT_EQ(s.Dir().Read("lotto52.ki"), counted) << "the year file is only read back";
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, ReportTest, ::testing::ValuesIn(kReportCases),

@@ -17,7 +17,7 @@ TEST(RuntimeError, MissingYearFileKeepsTheScreenUpToN) {
   ExpectRuntimeErrorStop(s, 2);
   EXPECT_TRUE(ScreenIs(s, FirstScreenRows(kUpToN)));
   EXPECT_EQ(s.Cursor(), (Position{1, 16}));
-  EXPECT_FALSE(s.dir().Exists("lotto52.ki"));
+  EXPECT_FALSE(s.Dir().Exists("lotto52.ki"));
 }
 
 struct BadYearCase {
@@ -47,7 +47,7 @@ TEST_P(MalformedYearFileTest, StopsWith106AndWritesNoYearFile) {
   ASSERT_TRUE(TypeLines(s, kEntry));
   ExpectRuntimeErrorStop(s, 106);
   EXPECT_TRUE(ScreenIs(s, FirstScreenRows(kUpToN)));
-  EXPECT_FALSE(s.dir().Exists("lotto52.ki"));
+  EXPECT_FALSE(s.Dir().Exists("lotto52.ki"));
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, MalformedYearFileTest, ::testing::ValuesIn(kBadYearCases),
@@ -116,9 +116,9 @@ const TypedCase kTypedCases[] = {
     {"LetterAtTheWeekPrompt",
      {"1 2 3 4 5", "x"},
      [] {
-       FirstScreen upto_n = kUpToN;
-       upto_n.n = "x";
-       return FirstScreenRows(upto_n);
+       FirstScreen upToN = kUpToN;
+       upToN.n = "x";
+       return FirstScreenRows(upToN);
      }(),
      {1, 16}},
 };
@@ -131,7 +131,7 @@ TEST_P(MalformedTypedNumberTest, StopsWith106) {
   ExpectRuntimeErrorStop(s, 106);
   EXPECT_TRUE(ScreenIs(s, GetParam().screen));
   EXPECT_EQ(s.Cursor(), GetParam().cursor);
-  EXPECT_FALSE(s.dir().Exists("lotto52.ki"));
+  EXPECT_FALSE(s.Dir().Exists("lotto52.ki"));
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, MalformedTypedNumberTest, ::testing::ValuesIn(kTypedCases),

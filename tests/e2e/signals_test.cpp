@@ -61,9 +61,9 @@ struct WayOut {
   int status;                // of an exit
   int signal;                // the signal that ends the process instead, or 0
   bool runtime_error;        // the runtime-error message on standard output; else nothing
-  bool screen_kept;          // the screen stays as it was when the act began
+  bool screenKept;           // the screen stays as it was when the act began
   int send = 0;              // the signal sent at the first prompt, or 0
-  std::vector<int> ignored_at_start{};
+  std::vector<int> ignoredAtStart{};
 };
 
 // A signal whose default action ends the process does so, with the terminal restored first.
@@ -123,7 +123,7 @@ class WayOutTest : public ::testing::TestWithParam<WayOut> {};
 
 TEST_P(WayOutTest, RestoresTheTerminalSettingsExactlyAndEndsWithItsStatus) {
   const WayOut& c = GetParam();
-  LottoRun s({.ignored_signals = c.ignored_at_start});
+  LottoRun s({.ignoredSignals = c.ignoredAtStart});
   ASSERT_TRUE(s.WaitForInput());
   const std::vector<std::string> shown = s.Screen();
   if (c.send != 0) s.Signal(c.send);
@@ -142,7 +142,7 @@ TEST_P(WayOutTest, RestoresTheTerminalSettingsExactlyAndEndsWithItsStatus) {
   } else {
     EXPECT_EQ(s.Stdout(), "");
   }
-  if (c.screen_kept) {
+  if (c.screenKept) {
     EXPECT_TRUE(ScreenIs(s, shown));
   }
 }
@@ -174,7 +174,7 @@ class FileFromPipeTest : public ::testing::Test {
     const auto deadline = std::chrono::steady_clock::now() + kPipeTimeout;
     for (;;) {
       const int fd =
-          open((session_.dir() / "lottosz.dat").c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+          open((session_.Dir() / "lottosz.dat").c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
       if (fd >= 0 || errno != ENXIO || std::chrono::steady_clock::now() > deadline) return fd;
       std::this_thread::sleep_for(milliseconds(2));
     }
@@ -193,7 +193,7 @@ class FileFromPipeTest : public ::testing::Test {
   // True once the program sleeps opening the pipe, which has no writer yet.
   bool WaitsInOpen() {
     const auto deadline = std::chrono::steady_clock::now() + kPipeTimeout;
-    const std::string proc = "/proc/" + std::to_string(session_.pid());
+    const std::string proc = "/proc/" + std::to_string(session_.Pid());
     while (std::chrono::steady_clock::now() < deadline) {
       std::ifstream syscall(proc + "/syscall");
       long number = -1;
@@ -224,7 +224,7 @@ TEST_F(FileFromPipeTest, CtrlCTypedWhileTheFileIsReadShowsCtrlCAndEndsTheRun) {
   screen[15] = "^C";  // at the cursor, below the N; the keys after it are never echoed
   EXPECT_TRUE(ScreenIs(session_, screen));
   EXPECT_EQ(session_.Cursor(), (Position{1, 17}));
-  EXPECT_FALSE(session_.dir().Exists("lotto52.ki"));
+  EXPECT_FALSE(session_.Dir().Exists("lotto52.ki"));
   EXPECT_TRUE(
       SameTerminalSettings(session_.InitialTerminalSettings(), session_.FinalTerminalSettings()));
 }
@@ -296,7 +296,7 @@ TEST(Suspend, StopsWithTheTerminalRestoredAndResumesWithTheScreenRedrawn) {
       s, FirstScreenRows(
              {{"90", "81 3 4 5", "", "", ""}, "3  4  5  81  90", "2", WeekRow(FixtureYear()[1])})));
   EXPECT_EQ(FinishRun(s), 0);
-  EXPECT_EQ(s.dir().Read("lotto52.ki"), YearFile(FixtureYear(), {3, 4, 5, 81, 90}));
+  EXPECT_EQ(s.Dir().Read("lotto52.ki"), YearFile(FixtureYear(), {3, 4, 5, 81, 90}));
   EXPECT_TRUE(SameTerminalSettings(s.InitialTerminalSettings(), s.FinalTerminalSettings()));
 }
 
@@ -312,8 +312,8 @@ struct BlockedOutputCase {
   const char* name;
   friend void PrintTo(const BlockedOutputCase& c, std::ostream* out) { *out << c.name; }
   int signal;
-  int status;                  // the exit status, or 128 + the signal that ends the process
-  bool taller_window = false;  // the program holds a scroll region
+  int status;                 // the exit status, or 128 + the signal that ends the process
+  bool tallerWindow = false;  // the program holds a scroll region
 };
 
 const BlockedOutputCase kBlockedOutputCases[] = {
@@ -333,7 +333,7 @@ TEST_P(BlockedOutputTest, TheSignalEndsTheRunWithTheSettingsRestored) {
   const BlockedOutputCase& c = GetParam();
   LottoRun s({}, {.lottosz = std::nullopt});
   ASSERT_TRUE(s.WaitForInput());
-  if (c.taller_window) {
+  if (c.tallerWindow) {
     s.Resize(80, 30);
     ASSERT_TRUE(s.WaitForInput());
   }
@@ -456,9 +456,9 @@ class EndlessReadTest : public ::testing::TestWithParam<EndlessReadCase> {
   bool WaitInside(PtySession& s, Source source, const std::filesystem::path& opened) {
     if (source == Source::kPipeNoWriter) return s.WaitForSystemCall(SYS_openat);
     if (source == Source::kPipeIdle) {
-      return s.PumpUntil([&] { return HasOpen(s.pid(), opened); }) && s.WaitForSystemCall(SYS_read);
+      return s.PumpUntil([&] { return HasOpen(s.Pid(), opened); }) && s.WaitForSystemCall(SYS_read);
     }
-    return s.PumpUntil([&] { return HasOpen(s.pid(), opened); });
+    return s.PumpUntil([&] { return HasOpen(s.Pid(), opened); });
   }
 
   int pipe_ = -1;
@@ -475,8 +475,8 @@ TEST_P(EndlessReadTest, ABreakEndsTheRunAtOnce) {
   std::string yearFileLeft;
   if (!drawFile) {
     ASSERT_TRUE(s.WaitForInput());
-    opened = PlaceSource(s.dir(), "lotto52.ki", c.source);
-    if (c.source == Source::kHugeGap) yearFileLeft = *s.dir().Read("lotto52.ki");
+    opened = PlaceSource(s.Dir(), "lotto52.ki", c.source);
+    if (c.source == Source::kHugeGap) yearFileLeft = *s.Dir().Read("lotto52.ki");
     s.Type("\r");
   }
   ASSERT_TRUE(WaitInside(s, c.source, opened)) << s.Dump();
@@ -500,12 +500,12 @@ TEST_P(EndlessReadTest, ABreakEndsTheRunAtOnce) {
   // Acted on inside the read: what follows the read is never shown.
   if (drawFile) {
     EXPECT_EQ(s.Row(17), "") << "the week is not shown";
-    EXPECT_FALSE(s.dir().Exists("lotto52.ki"));
+    EXPECT_FALSE(s.Dir().Exists("lotto52.ki"));
   } else {
     EXPECT_EQ(s.Row(7), "") << "the grid is not shown";
   }
   if (c.source == Source::kHugeGap && !drawFile) {
-    EXPECT_EQ(s.dir().Read("lotto52.ki"), yearFileLeft) << "the year file is only read";
+    EXPECT_EQ(s.Dir().Read("lotto52.ki"), yearFileLeft) << "the year file is only read";
   }
 }
 
@@ -548,7 +548,7 @@ class SaveBreakTest : public ::testing::TestWithParam<SaveBreakCase> {
     // The delays are what is tried, not waits for the program.
     if (watch) {
       const auto deadline = Clock::now() + std::chrono::seconds(2);
-      while (!HasOpen(s.pid(), s.dir() / "lotto52.ki") && Clock::now() < deadline) {
+      while (!HasOpen(s.Pid(), s.Dir() / "lotto52.ki") && Clock::now() < deadline) {
       }
     } else {
       const auto until = Clock::now() + delay;
@@ -564,7 +564,7 @@ class SaveBreakTest : public ::testing::TestWithParam<SaveBreakCase> {
     if (status == 0) return SaveOutcome::kAfter;  // the run was over (the test's Enters)
     EXPECT_EQ(status, c.status);
     EXPECT_TRUE(SameTerminalSettings(s.InitialTerminalSettings(), s.FinalTerminalSettings()));
-    const std::optional<std::string> left = s.dir().Read("lotto52.ki");
+    const std::optional<std::string> left = s.Dir().Read("lotto52.ki");
     const std::string whole = YearFile(FixtureYear(), {1, 2, 3, 4, 5});
     if (left == whole) {
       const bool completionShown = s.Row(23).find(kDone) != std::string::npos;
@@ -612,7 +612,7 @@ TEST(StopDuringAFileOperation, RawModeComesBackAtOnceAndTheRunGoesOn) {
       << SameTerminalSettings(raw, s.CurrentTerminalSettings());
   ASSERT_TRUE(s.WaitForSystemCall(SYS_openat)) << "still waiting for a writer";
   s.Type("abc");  // no echo by the terminal: the keys wait for the program
-  const int pipe = open((s.dir() / "lottosz.dat").c_str(), O_WRONLY | O_CLOEXEC);
+  const int pipe = open((s.Dir() / "lottosz.dat").c_str(), O_WRONLY | O_CLOEXEC);
   ASSERT_GE(pipe, 0);
   const std::string year = YearText(FixtureYear());
   ASSERT_EQ(write(pipe, year.data(), year.size()), static_cast<ssize_t>(year.size()));
@@ -624,7 +624,7 @@ TEST(StopDuringAFileOperation, RawModeComesBackAtOnceAndTheRunGoesOn) {
   EXPECT_TRUE(ScreenIs(s, expected));
   s.Type("\x7f\x7f\x7f");
   EXPECT_EQ(FinishRun(s), 0);
-  EXPECT_EQ(s.dir().Read("lotto52.ki"), YearFile(FixtureYear(), {1, 2, 3, 4, 5}));
+  EXPECT_EQ(s.Dir().Read("lotto52.ki"), YearFile(FixtureYear(), {1, 2, 3, 4, 5}));
   EXPECT_TRUE(SameTerminalSettings(s.InitialTerminalSettings(), s.FinalTerminalSettings()));
 }
 
@@ -643,7 +643,7 @@ char ProcessState(pid_t pid) {
 TEST(JobControl, StartedInTheBackgroundItRunsWhenBroughtToTheForeground) {
   LottoRun s({.program = "/bin/bash",
               .environment = {"PS1=$ ", "HISTFILE=/dev/null", "TMOUT"},
-              .streams_on_terminal = true,
+              .streamsOnTerminal = true,
               .arguments = {"--norc", "--noprofile", "-i"}});
   ASSERT_TRUE(s.WaitForText("$"));
   s.Type("stty -g > before; '" + ProgramUnderTest() + "' & echo \"jo\"\"b=$!\"\r");
@@ -676,8 +676,8 @@ TEST(JobControl, StartedInTheBackgroundItRunsWhenBroughtToTheForeground) {
   EXPECT_EQ(s.WaitForExit(), 0);
   EXPECT_NE(s.Output().find("status=0"), std::string::npos) << s.Dump();
   EXPECT_EQ(s.Output().find("terminal"), std::string::npos) << "no complaint about the terminal";
-  EXPECT_EQ(s.dir().Read("lotto52.ki"), YearFile(FixtureYear(), {1, 2, 3, 4, 5}));
-  EXPECT_EQ(s.dir().Read("after"), s.dir().Read("before")) << "the terminal settings as they were";
+  EXPECT_EQ(s.Dir().Read("lotto52.ki"), YearFile(FixtureYear(), {1, 2, 3, 4, 5}));
+  EXPECT_EQ(s.Dir().Read("after"), s.Dir().Read("before")) << "the terminal settings as they were";
 }
 
 }  // namespace

@@ -17,10 +17,10 @@ struct StatisticsCase {
   const char* name;
   friend void PrintTo(const StatisticsCase& c, std::ostream* out) { *out << c.name; }
   std::string (*lottosz)();  // the input file's bytes
-  std::string week52_line;   // typed at the first prompt; N is 1
+  std::string week52Line;    // typed at the first prompt; N is 1
   Week week52;               // sorted
-  std::string undrawn_row;   // row 19 from column 10
-  int odd_count;             // row 21: the count before the fixed text
+  std::string undrawnRow;    // row 19 from column 10
+  int oddCount;              // row 21: the count before the fixed text
 };
 
 const StatisticsCase kStatisticsCases[] = {
@@ -77,15 +77,15 @@ TEST_P(StatisticsTest, RowsNineteenAndTwentyOne) {
   const std::string lottosz = c.lottosz();
   const Year year = ParseYear(lottosz);
   LottoRun s({}, {.lottosz = lottosz});
-  ASSERT_TRUE(TypeLines(s, {c.week52_line, "1"}));
+  ASSERT_TRUE(TypeLines(s, {c.week52Line, "1"}));
   ASSERT_TRUE(s.WaitForInput());
   std::vector<std::string> expected =
-      FirstScreenRows({{c.week52_line, "", "", "", ""}, WeekRow(c.week52), "1", WeekRow(year[0])});
-  expected[18] = AtColumn10(c.undrawn_row);
-  expected[20] = AtColumn10(std::to_string(c.odd_count) + kOddCountTail);
+      FirstScreenRows({{c.week52Line, "", "", "", ""}, WeekRow(c.week52), "1", WeekRow(year[0])});
+  expected[18] = AtColumn10(c.undrawnRow);
+  expected[20] = AtColumn10(std::to_string(c.oddCount) + kOddCountTail);
   EXPECT_TRUE(ScreenIs(s, expected));
   EXPECT_EQ(s.Cursor(), (Position{1, 24}));
-  EXPECT_EQ(s.dir().Read("lotto52.ki"), YearFile(year, c.week52));
+  EXPECT_EQ(s.Dir().Read("lotto52.ki"), YearFile(year, c.week52));
 
   EXPECT_EQ(FinishRun(s), 0);
   EXPECT_EQ(s.Stdout(), "");

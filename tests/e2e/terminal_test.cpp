@@ -13,7 +13,7 @@ struct CtrlCCase {
   std::string keys;                // typed at the prompt, Ctrl-C among them
   std::vector<std::string> screen;
   Position cursor;
-  bool year_file_written;
+  bool yearFileWritten;
 };
 
 std::vector<std::string> DoneWithRow24(std::string row24) {
@@ -68,7 +68,7 @@ TEST_P(CtrlCTest, EndsWith255AndRestoresTheTerminal) {
   EXPECT_EQ(s.UnreadInputAtExit(), 0) << "keys typed after Ctrl-C must not reach the shell";
   EXPECT_TRUE(ScreenIs(s, c.screen));
   EXPECT_EQ(s.Cursor(), c.cursor);
-  EXPECT_EQ(s.dir().Exists("lotto52.ki"), c.year_file_written);
+  EXPECT_EQ(s.Dir().Exists("lotto52.ki"), c.yearFileWritten);
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, CtrlCTest, ::testing::ValuesIn(kCtrlCCases),
@@ -85,7 +85,7 @@ struct RefusedStartCase {
 };
 
 const RefusedStartCase kRefusedStarts[] = {
-    {"NoControllingTerminal", {.no_terminal = true}, 152, "controlling terminal"},
+    {"NoControllingTerminal", {.noTerminal = true}, 152, "controlling terminal"},
     // Such a terminal shows cursor sequences as garbage.
     {"DumbTerminal", {.environment = {"TERM=dumb"}}, 152, "TERM=dumb"},
 };
@@ -102,10 +102,10 @@ TEST_P(RefusedStartTest, OneSentenceOnStandardErrorAndTheRuntimeErrorBeforeAnyFi
   EXPECT_TRUE(s.Stderr().ends_with('\n'));
   EXPECT_NE(s.Stderr().find(c.reason), std::string::npos) << s.Stderr();
   EXPECT_EQ(s.Output(), "") << "nothing is drawn";
-  if (!c.options.no_terminal) {
+  if (!c.options.noTerminal) {
     EXPECT_TRUE(SameTerminalSettings(s.InitialTerminalSettings(), s.FinalTerminalSettings()));
   }
-  EXPECT_FALSE(s.dir().Exists("lotto52.ki"));
+  EXPECT_FALSE(s.Dir().Exists("lotto52.ki"));
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, RefusedStartTest, ::testing::ValuesIn(kRefusedStarts),
@@ -115,11 +115,11 @@ INSTANTIATE_TEST_SUITE_P(Cases, RefusedStartTest, ::testing::ValuesIn(kRefusedSt
 // dynamic loader needs, so no smaller limit lets the program start), the run goes on to the draw
 // file, whose open fails with too many open files.
 TEST(Terminal, AtTheOpenFilesLimitTheDrawFileFailsWithCode4) {
-  LottoRun s({.open_files_limit = 4});
+  LottoRun s({.openFilesLimit = 4});
   ASSERT_TRUE(TypeLines(s, {"1 2 3 4 5", "1"}));
   EXPECT_EQ(s.WaitForExit(), 4);
   EXPECT_TRUE(s.Stdout().starts_with("Runtime error 004 at ")) << s.Stdout();
-  EXPECT_FALSE(s.dir().Exists("lotto52.ki"));
+  EXPECT_FALSE(s.Dir().Exists("lotto52.ki"));
   EXPECT_TRUE(SameTerminalSettings(s.InitialTerminalSettings(), s.FinalTerminalSettings()));
 }
 
@@ -141,7 +141,7 @@ TEST(Terminal, UnsetTermDrawsAsUsual) {
 class ClosedDescriptorsTest : public ::testing::TestWithParam<std::vector<int>> {};
 
 TEST_P(ClosedDescriptorsTest, StayOutOfTheProgramsWay) {
-  LottoRun s({.closed_descriptors = GetParam()}, {.lottosz = std::nullopt});
+  LottoRun s({.closedDescriptors = GetParam()}, {.lottosz = std::nullopt});
   ASSERT_TRUE(TypeLines(s, {"1 2 3 4 5", "1"}));
   EXPECT_EQ(s.WaitForExit(), 2) << "lottosz.dat is missing";
   EXPECT_EQ(s.Output().find("Runtime error"), std::string::npos);
@@ -164,7 +164,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, ClosedDescriptorsTest,
 // The message's write to a pipe whose reader is gone fails; the run still ends with the error's
 // status, not by SIGPIPE.
 TEST(Terminal, RuntimeErrorIntoAPipeWithoutAReaderEndsWithItsStatus) {
-  LottoRun s({.stdout_reader_gone = true}, {.lottosz = std::nullopt});
+  LottoRun s({.stdoutReaderGone = true}, {.lottosz = std::nullopt});
   ASSERT_TRUE(TypeLines(s, {"1 2 3 4 5", "1"}));
   EXPECT_EQ(s.WaitForExit(), 2);
   EXPECT_EQ(s.TerminatingSignal(), 0);
@@ -173,7 +173,7 @@ TEST(Terminal, RuntimeErrorIntoAPipeWithoutAReaderEndsWithItsStatus) {
 
 // The keyboard is the terminal itself, whatever standard input is.
 TEST(Terminal, StandardInputElsewhereKeysStillFromTheTerminal) {
-  LottoRun s({.stdin_from_null = true});
+  LottoRun s({.stdinFromNull = true});
   ASSERT_TRUE(TypeLines(s, {"9 8 7 6 5", "2"}));
   ASSERT_TRUE(s.WaitForInput());
   EXPECT_TRUE(ScreenIs(
@@ -181,7 +181,7 @@ TEST(Terminal, StandardInputElsewhereKeysStillFromTheTerminal) {
       FirstScreenRows({{"9 8 7 6 5", "", "", "", ""}, "5  6  7  8  9", "2", "32  2  41  12  22"})));
   EXPECT_EQ(FinishRun(s), 0);
   EXPECT_EQ(s.Stdout(), "");
-  EXPECT_EQ(s.dir().Read("lotto52.ki"), YearFile(FixtureYear(), {5, 6, 7, 8, 9}));
+  EXPECT_EQ(s.Dir().Read("lotto52.ki"), YearFile(FixtureYear(), {5, 6, 7, 8, 9}));
 }
 
 }  // namespace

@@ -15,8 +15,8 @@ constexpr char kScrollRegionOf25Rows[] = "\x1b[1;25r";
 std::string FirstCharacters(const std::string& row, int columns) {
   size_t end = 0;
   for (int characters = 0; end < row.size(); ++end) {
-    const bool starts_character = (static_cast<unsigned char>(row[end]) & 0xC0) != 0x80;
-    if (starts_character && characters++ == columns) break;
+    const bool startsCharacter = (static_cast<unsigned char>(row[end]) & 0xC0) != 0x80;
+    if (startsCharacter && characters++ == columns) break;
   }
   std::string cut = row.substr(0, end);
   while (!cut.empty() && cut.back() == ' ') cut.pop_back();
@@ -56,9 +56,9 @@ std::vector<Step> Joined(std::initializer_list<std::vector<Step>> parts) {
 // reference's as the variant's window shows them.
 void ExpectSameScreen(const PtySession& reference, const PtySession& variant,
                       const std::string& when) {
-  EXPECT_TRUE(ScreenIs(variant, Fitted(reference.Screen(), variant.columns(), variant.rows())))
+  EXPECT_TRUE(ScreenIs(variant, Fitted(reference.Screen(), variant.Columns(), variant.Rows())))
       << when;
-  EXPECT_EQ(variant.Cursor(), Clamped(reference.Cursor(), variant.columns(), variant.rows()))
+  EXPECT_EQ(variant.Cursor(), Clamped(reference.Cursor(), variant.Columns(), variant.Rows()))
       << when;
 }
 
@@ -78,10 +78,10 @@ void ExpectSameRun(PtySession& reference, PtySession& variant, const std::vector
     variant.Type(step.line + "\r");
   }
   for (int enters = 0;; ++enters) {
-    const bool reference_waits = reference.WaitForInputOrExit();
-    ASSERT_EQ(variant.WaitForInputOrExit(), reference_waits);
+    const bool referenceWaits = reference.WaitForInputOrExit();
+    ASSERT_EQ(variant.WaitForInputOrExit(), referenceWaits);
     ExpectSameScreen(reference, variant, "after " + std::to_string(enters) + " more Enters");
-    if (!reference_waits || enters == 5) break;
+    if (!referenceWaits || enters == 5) break;
     reference.Type("\r");
     variant.Type("\r");
   }
@@ -91,7 +91,7 @@ void ExpectSameRun(PtySession& reference, PtySession& variant, const std::vector
 struct ResizeCase {
   const char* name;
   std::vector<Step> steps;
-  bool scroll_region;  // the window grew taller than the screen
+  bool scrollRegion;  // the window grew taller than the screen
 };
 
 const ResizeCase kResizeCases[] = {
@@ -112,14 +112,14 @@ TEST_P(ResizeTest, TheWindowShowsTheModelsScreenClippedAndTypingGoesOn) {
   LottoRun reference;
   LottoRun variant;
   ExpectSameRun(reference, variant, c.steps);
-  EXPECT_EQ(variant.dir().Read("lotto52.ki"), reference.dir().Read("lotto52.ki"));
+  EXPECT_EQ(variant.Dir().Read("lotto52.ki"), reference.Dir().Read("lotto52.ki"));
   EXPECT_TRUE(
       SameTerminalSettings(variant.InitialTerminalSettings(), variant.FinalTerminalSettings()));
   // A scroll region set for a taller window is reset before the program leaves, and only then
   // is anything written after the last statement.
   const std::string& output = variant.Output();
-  EXPECT_EQ(output.find(kScrollRegionOf25Rows) != std::string::npos, c.scroll_region);
-  EXPECT_EQ(output.ends_with(kResetScrollRegion), c.scroll_region);
+  EXPECT_EQ(output.find(kScrollRegionOf25Rows) != std::string::npos, c.scrollRegion);
+  EXPECT_EQ(output.ends_with(kResetScrollRegion), c.scrollRegion);
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, ResizeTest, ::testing::ValuesIn(kResizeCases),
@@ -160,7 +160,7 @@ TEST_P(NotAsciiCharsetTest, DrawsInUtf8) {
   LottoRun variant({.environment = {std::string("LC_ALL=") + GetParam()}});
   ExpectSameRun(reference, variant, {{"1 2 3 4 5"}, {"1"}});
   EXPECT_EQ(variant.Output(), reference.Output());
-  EXPECT_EQ(variant.dir().Read("lotto52.ki"), reference.dir().Read("lotto52.ki"));
+  EXPECT_EQ(variant.Dir().Read("lotto52.ki"), reference.Dir().Read("lotto52.ki"));
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, NotAsciiCharsetTest,

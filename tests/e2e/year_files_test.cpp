@@ -8,12 +8,12 @@ namespace {
 const std::vector<std::string> kEntry = {"1 2 3 4 5", "1"};
 const Week kWeek52 = {1, 2, 3, 4, 5};
 
-std::string Joined(const Year& year, const std::string& between_numbers,
-                   const std::string& between_weeks) {
+std::string Joined(const Year& year, const std::string& betweenNumbers,
+                   const std::string& betweenWeeks) {
   std::string text;
   for (const Week& week : year) {
-    for (int p = 0; p < 5; ++p) text += (p ? between_numbers : "") + std::to_string(week[p]);
-    text += between_weeks;
+    for (int p = 0; p < 5; ++p) text += (p ? betweenNumbers : "") + std::to_string(week[p]);
+    text += betweenWeeks;
   }
   return text;
 }
@@ -65,8 +65,8 @@ TEST_P(YearFileTest, ReadAndWrittenBack) {
       s,
       FirstScreenRows({{"1 2 3 4 5", "", "", "", ""}, "1  2  3  4  5", "1", WeekRow(c.year[0])})));
   EXPECT_EQ(FinishRun(s), 0);
-  EXPECT_EQ(s.dir().Read("lotto52.ki"), YearFile(c.year, kWeek52));
-  EXPECT_EQ(s.dir().Read("lottosz.dat"), c.lottosz) << "the input file is only read";
+  EXPECT_EQ(s.Dir().Read("lotto52.ki"), YearFile(c.year, kWeek52));
+  EXPECT_EQ(s.Dir().Read("lottosz.dat"), c.lottosz) << "the input file is only read";
   EXPECT_EQ(s.Stdout(), "");
 }
 
@@ -81,7 +81,7 @@ TEST(YearFile, OlderLongerFileReplacedWhole) {
   ASSERT_TRUE(s.WaitForInput());
   EXPECT_EQ(s.Row(23), AtColumn10(kDone));
   EXPECT_EQ(FinishRun(s), 0);
-  EXPECT_EQ(s.dir().Read("lotto52.ki"), YearFile(FixtureYear(), kWeek52));
+  EXPECT_EQ(s.Dir().Read("lotto52.ki"), YearFile(FixtureYear(), kWeek52));
 }
 
 }  // namespace

@@ -16,8 +16,8 @@ std::string AtColumn10(std::string_view text) {
 }
 
 std::vector<std::string> ScreenWith(std::initializer_list<std::pair<int, std::string>> rows,
-                                    int row_count) {
-  std::vector<std::string> screen(static_cast<size_t>(row_count));
+                                    int rowCount) {
+  std::vector<std::string> screen(static_cast<size_t>(rowCount));
   for (const auto& [row, text] : rows) screen.at(static_cast<size_t>(row - 1)) = text;
   return screen;
 }
@@ -58,7 +58,7 @@ LottoRun::LottoRun(SessionOptions options, const RunFiles& files)
 SessionOptions LottoRun::In(const WorkDir& dir, SessionOptions options, const RunFiles& files) {
   if (files.lottosz) dir.Write("lottosz.dat", *files.lottosz);
   if (files.prepare) files.prepare(dir);
-  options.directory = dir.path();
+  options.directory = dir.Path();
   return options;
 }
 
@@ -133,16 +133,16 @@ int FinishRun(PtySession& session) {
   return session.WaitForExit();
 }
 
-::testing::AssertionResult IsRuntimeError(const std::string& stdout_text, int code) {
+::testing::AssertionResult IsRuntimeError(const std::string& stdoutText, int code) {
   static const std::regex kMessage("Runtime error ([0-9]{3}) at [0-9A-F]{4}:[0-9A-F]{4}\\.\r\n");
   std::smatch match;
   char digits[8];
   std::snprintf(digits, sizeof digits, "%03d", code);
-  if (std::regex_match(stdout_text, match, kMessage) && match[1] == digits) {
+  if (std::regex_match(stdoutText, match, kMessage) && match[1] == digits) {
     return ::testing::AssertionSuccess();
   }
   std::string shown;
-  for (char c : stdout_text)
+  for (char c : stdoutText)
     shown += c == '\r' ? std::string("\\r") : c == '\n' ? "\\n" : std::string(1, c);
   return ::testing::AssertionFailure() << "standard output \"" << shown
                                        << "\" is not the runtime-error message of code " << digits;

@@ -30,9 +30,9 @@ std::string AtColumn10(std::string_view text);
 // An expected row that ScreenIs does not compare (the statistics rows, filled by a later stage).
 inline const std::string kAnyRow = "\x01(not compared)";
 
-// A screen of `row_count` rows, blank but for the given (row, text) pairs.
+// A screen of `rowCount` rows, blank but for the given (row, text) pairs.
 std::vector<std::string> ScreenWith(std::initializer_list<std::pair<int, std::string>> rows,
-                                    int row_count = 25);
+                                    int rowCount = 25);
 
 // The whole screen, row by row, against the expected rows (one per screen row).
 ::testing::AssertionResult ScreenIs(const PtySession& session,
@@ -75,7 +75,7 @@ class LottoRun : private RunDirectory, public PtySession {
  public:
   explicit LottoRun(SessionOptions options = {}, const RunFiles& files = {});
 
-  const WorkDir& dir() const { return dir_; }
+  const WorkDir& Dir() const { return dir_; }
 
  private:
   static SessionOptions In(const WorkDir& dir, SessionOptions options, const RunFiles& files);
@@ -101,7 +101,7 @@ bool TypeLines(PtySession& session, const std::vector<std::string>& lines);
 int FinishRun(PtySession& session);
 
 // Standard output holds exactly the runtime-error message of `code`.
-::testing::AssertionResult IsRuntimeError(const std::string& stdout_text, int code);
+::testing::AssertionResult IsRuntimeError(const std::string& stdoutText, int code);
 
 // Waits for the program to end and checks that it stopped with runtime error `code`: that status,
 // the message alone on standard output, nothing on standard error, the terminal settings restored.

@@ -34,10 +34,10 @@ std::string Convert(std::string_view text, const std::string& to, const std::str
   size_t inLeft = text.size();
   while (inLeft > 0) {
     char buffer[256];
-    char* to_ptr = buffer;
+    char* toPtr = buffer;
     size_t room = sizeof buffer;
-    const size_t done = iconv(converter, &in, &inLeft, &to_ptr, &room);
-    out.append(buffer, static_cast<size_t>(to_ptr - buffer));
+    const size_t done = iconv(converter, &in, &inLeft, &toPtr, &room);
+    out.append(buffer, static_cast<size_t>(toPtr - buffer));
     if (done == static_cast<size_t>(-1) && errno != E2BIG) {
       out += '?';
       ++in;

@@ -190,7 +190,7 @@ PtySession::~PtySession() {
     kill(pid_, SIGKILL);
     Reap(0);
   }
-  for (int fd : {master_, slave_, stdout_fd_, stderr_fd_}) {
+  for (int fd : {master_, slave_, stdoutFd_, stderrFd_}) {
     if (fd >= 0) close(fd);
   }
   vterm_free(vt_);
@@ -203,7 +203,7 @@ void PtySession::Start() {
     ADD_FAILURE() << "pipe2: " << strerror(errno);
     return;
   }
-  if (!options_.no_terminal) {
+  if (!options_.noTerminal) {
     winsize size{};
     size.ws_row = static_cast<unsigned short>(options_.rows);
     size.ws_col = static_cast<unsigned short>(options_.columns);
@@ -215,12 +215,12 @@ void PtySession::Start() {
     fcntl(master_, F_SETFD, FD_CLOEXEC);
     fcntl(slave_, F_SETFD, FD_CLOEXEC);
     fcntl(master_, F_SETFL, fcntl(master_, F_GETFL) | O_NONBLOCK);
-    slave_name_ = ttyname(slave_) ? ttyname(slave_) : "";
-    tcgetattr(slave_, &initial_settings_);
+    slaveName_ = ttyname(slave_) ? ttyname(slave_) : "";
+    tcgetattr(slave_, &initialSettings_);
   }
 
   // Everything the child needs is built before the fork.
-  std::vector<std::string> env_strings;
+  std::vector<std::string> envStrings;
   std::vector<std::string> overrides = options_.environment;
   auto overridden = [&](const std::string& entry) {
     for (const auto& o : overrides) {
@@ -234,14 +234,14 @@ void PtySession::Start() {
     if (!overridden(fallback)) overrides.emplace_back(fallback);
   }
   for (char** e = environ; *e != nullptr; ++e) {
-    if (!overridden(*e)) env_strings.emplace_back(*e);
+    if (!overridden(*e)) envStrings.emplace_back(*e);
   }
   // An entry without "=" only removes the variable.
   std::erase_if(overrides,
                 [](const std::string& entry) { return entry.find('=') == std::string::npos; });
-  env_strings.insert(env_strings.end(), overrides.begin(), overrides.end());
+  envStrings.insert(envStrings.end(), overrides.begin(), overrides.end());
   std::vector<char*> envp;
-  for (auto& s : env_strings) envp.push_back(s.data());
+  for (auto& s : envStrings) envp.push_back(s.data());
   envp.push_back(nullptr);
   std::string program = options_.program;
   std::vector<std::string> arguments = options_.arguments;
@@ -268,15 +268,15 @@ void PtySession::Start() {
   }
   if (pid_ == 0) {
     if (setsid() < 0) ChildFail("setsid");
-    if (!options_.no_terminal && ioctl(slave_, TIOCSCTTY, 0) != 0) ChildFail("TIOCSCTTY");
+    if (!options_.noTerminal && ioctl(slave_, TIOCSCTTY, 0) != 0) ChildFail("TIOCSCTTY");
     int input = slave_;
-    if (options_.no_terminal || options_.stdin_from_null) {
+    if (options_.noTerminal || options_.stdinFromNull) {
       input = open("/dev/null", O_RDONLY | O_CLOEXEC);
       if (input < 0) ChildFail("open /dev/null");
     }
-    const bool on_terminal = options_.streams_on_terminal && !options_.no_terminal;
-    if (dup2(input, STDIN_FILENO) < 0 || dup2(on_terminal ? slave_ : out[1], STDOUT_FILENO) < 0 ||
-        dup2(on_terminal ? slave_ : err[1], STDERR_FILENO) < 0) {
+    const bool onTerminal = options_.streamsOnTerminal && !options_.noTerminal;
+    if (dup2(input, STDIN_FILENO) < 0 || dup2(onTerminal ? slave_ : out[1], STDOUT_FILENO) < 0 ||
+        dup2(onTerminal ? slave_ : err[1], STDERR_FILENO) < 0) {
       ChildFail("dup2");
     }
     close_range(3, ~0U, 0);
@@ -285,44 +285,44 @@ void PtySession::Start() {
     if (drop && (setgroups(0, nullptr) != 0 || setgid(gid) != 0 || setuid(uid) != 0)) {
       ChildFail("dropping to the user");
     }
-    const auto set_limit = [](int resource, long long value, const char* what) {
+    const auto setLimit = [](int resource, long long value, const char* what) {
       const rlimit limit{static_cast<rlim_t>(value), static_cast<rlim_t>(value)};
       if (value >= 0 && setrlimit(resource, &limit) != 0) ChildFail(what);
     };
-    set_limit(RLIMIT_FSIZE, options_.file_size_limit, "limiting the file size");
+    setLimit(RLIMIT_FSIZE, options_.fileSizeLimit, "limiting the file size");
     // Nothing that the test process ignores is inherited, but what the session asks for.
     for (int number = 1; number <= SIGRTMAX; ++number) signal(number, SIG_DFL);
-    for (const int ignored : options_.ignored_signals) signal(ignored, SIG_IGN);
+    for (const int ignored : options_.ignoredSignals) signal(ignored, SIG_IGN);
     sigset_t none;
     sigemptyset(&none);
     sigprocmask(SIG_SETMASK, &none, nullptr);
-    for (const int fd : options_.closed_descriptors) close(fd);
+    for (const int fd : options_.closedDescriptors) close(fd);
     // Last: no descriptor is opened after it.
-    set_limit(RLIMIT_NOFILE, options_.open_files_limit, "limiting the open files");
+    setLimit(RLIMIT_NOFILE, options_.openFilesLimit, "limiting the open files");
     execve(program.c_str(), argv.data(), envp.data());
     ChildFail("execve");
   }
 
   close(out[1]);
   close(err[1]);
-  if (options_.stdout_reader_gone) {
+  if (options_.stdoutReaderGone) {
     close(out[0]);
     out[0] = -1;
   }
-  stdout_fd_ = out[0];
-  stderr_fd_ = err[0];
-  if (stdout_fd_ >= 0) fcntl(stdout_fd_, F_SETFL, fcntl(stdout_fd_, F_GETFL) | O_NONBLOCK);
-  fcntl(stderr_fd_, F_SETFL, fcntl(stderr_fd_, F_GETFL) | O_NONBLOCK);
+  stdoutFd_ = out[0];
+  stderrFd_ = err[0];
+  if (stdoutFd_ >= 0) fcntl(stdoutFd_, F_SETFL, fcntl(stdoutFd_, F_GETFL) | O_NONBLOCK);
+  fcntl(stderrFd_, F_SETFL, fcntl(stderrFd_, F_GETFL) | O_NONBLOCK);
 }
 
 // Reads what is there on `fd` now. Returns false at its end (the descriptor is then closed).
-bool PtySession::ReadAvailable(int& fd, std::string& sink, bool to_screen) {
+bool PtySession::ReadAvailable(int& fd, std::string& sink, bool toScreen) {
   char buf[4096];
   for (;;) {
     ssize_t n = read(fd, buf, sizeof buf);
     if (n > 0) {
       sink.append(buf, static_cast<size_t>(n));
-      if (to_screen) FeedScreen({buf, static_cast<size_t>(n)});
+      if (toScreen) FeedScreen({buf, static_cast<size_t>(n)});
       continue;
     }
     if (n < 0 && errno == EINTR) continue;
@@ -337,9 +337,9 @@ void PtySession::Pump(milliseconds timeout) {
   struct Source {
     int* fd;
     std::string* sink;
-    bool to_screen;
+    bool toScreen;
   } sources[] = {
-      {&master_, &output_, true}, {&stdout_fd_, &stdout_, false}, {&stderr_fd_, &stderr_, false}};
+      {&master_, &output_, true}, {&stdoutFd_, &stdout_, false}, {&stderrFd_, &stderr_, false}};
   pollfd fds[3];
   Source* which[3];
   nfds_t count = 0;
@@ -355,7 +355,7 @@ void PtySession::Pump(milliseconds timeout) {
   int ready = poll(fds, count, static_cast<int>(timeout.count()));
   if (ready <= 0) return;
   for (nfds_t i = 0; i < count; ++i) {
-    if (fds[i].revents != 0) ReadAvailable(*which[i]->fd, *which[i]->sink, which[i]->to_screen);
+    if (fds[i].revents != 0) ReadAvailable(*which[i]->fd, *which[i]->sink, which[i]->toScreen);
   }
 }
 
@@ -366,8 +366,8 @@ bool PtySession::Reap(int flags) {
     if (r == pid_) {
       reaped_ = true;
       if (slave_ >= 0) {
-        tcgetattr(slave_, &final_settings_);
-        ioctl(slave_, FIONREAD, &unread_at_exit_);
+        tcgetattr(slave_, &finalSettings_);
+        ioctl(slave_, FIONREAD, &unreadAtExit_);
       }
       return true;
     }
@@ -384,7 +384,7 @@ void PtySession::DrainAfterExit() {
     slave_ = -1;
   }
   const auto deadline = Clock::now() + std::chrono::seconds(2);
-  while ((master_ >= 0 || stdout_fd_ >= 0 || stderr_fd_ >= 0) && Clock::now() < deadline) {
+  while ((master_ >= 0 || stdoutFd_ >= 0 || stderrFd_ >= 0) && Clock::now() < deadline) {
     Pump(milliseconds(20));
   }
 }
@@ -402,9 +402,9 @@ std::optional<long long> PtySession::BytesReadByChild() const {
 bool PtySession::AsleepInTerminalRead() const {
   int queued = 0;
   if (ioctl(slave_, FIONREAD, &queued) != 0 || queued != 0) return false;
-  if (unread_typed_ > 0) {
-    auto read_now = BytesReadByChild();
-    if (read_now && *read_now - read_base_ < unread_typed_) return false;
+  if (unreadTyped_ > 0) {
+    auto readNow = BytesReadByChild();
+    if (readNow && *readNow - readBase_ < unreadTyped_) return false;
   }
   const std::string proc = "/proc/" + std::to_string(pid_);
   std::string stat = ReadWholeFile(proc + "/stat");
@@ -414,16 +414,16 @@ bool PtySession::AsleepInTerminalRead() const {
   }
   std::istringstream syscall(ReadWholeFile(proc + "/syscall"));
   long number = -1;
-  std::string fd_text;
-  if (!(syscall >> number >> fd_text) || number != SYS_read) return false;
+  std::string fdText;
+  if (!(syscall >> number >> fdText) || number != SYS_read) return false;
   // The read must be on the terminal (its own name, or /dev/tty: the child's controlling
   // terminal is this one), not on a file.
-  const std::string fd_link = proc + "/fd/" + std::to_string(std::stol(fd_text, nullptr, 16));
+  const std::string fdLink = proc + "/fd/" + std::to_string(std::stol(fdText, nullptr, 16));
   char target[256];
-  ssize_t n = readlink(fd_link.c_str(), target, sizeof target - 1);
-  if (n <= 0 || slave_name_.empty()) return true;
+  ssize_t n = readlink(fdLink.c_str(), target, sizeof target - 1);
+  if (n <= 0 || slaveName_.empty()) return true;
   const std::string_view file(target, static_cast<size_t>(n));
-  return file == slave_name_ || file == "/dev/tty";
+  return file == slaveName_ || file == "/dev/tty";
 }
 
 PtySession::WaitResult PtySession::Wait() {
@@ -445,7 +445,7 @@ PtySession::WaitResult PtySession::Wait() {
     }
     seen = total;
     if (quiet >= kQuietChecks) {
-      unread_typed_ = 0;
+      unreadTyped_ = 0;
       return WaitResult::kInput;
     }
   }
@@ -487,9 +487,9 @@ void PtySession::Type(std::string_view bytes) {
     ADD_FAILURE() << "typing \"" << Printable(bytes) << "\" with no program running";
     return;
   }
-  if (unread_typed_ == 0) read_base_ = BytesReadByChild().value_or(0);
+  if (unreadTyped_ == 0) readBase_ = BytesReadByChild().value_or(0);
   const std::string typed = InTerminalCharset(bytes);
-  unread_typed_ += static_cast<long long>(typed.size());
+  unreadTyped_ += static_cast<long long>(typed.size());
   WriteAll(master_, typed);
 }
 

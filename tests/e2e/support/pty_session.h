@@ -29,7 +29,7 @@ class WorkDir {
   WorkDir(const WorkDir&) = delete;
   WorkDir& operator=(const WorkDir&) = delete;
 
-  const std::filesystem::path& path() const { return path_; }
+  const std::filesystem::path& Path() const { return path_; }
   std::filesystem::path operator/(const std::string& name) const { return path_ / name; }
 
   // Writes the bytes to the named file, replacing it.
@@ -56,19 +56,19 @@ struct SessionOptions {
   int rows = 25;
   // Extra "NAME=value" entries, overriding inherited ones; "NAME" alone removes the variable.
   std::vector<std::string> environment{};
-  bool stdin_from_null = false;  // standard input is /dev/null instead of the terminal
-  bool no_terminal = false;      // a new session with no controlling terminal at all
+  bool stdinFromNull = false;  // standard input is /dev/null instead of the terminal
+  bool noTerminal = false;     // a new session with no controlling terminal at all
   // The terminal's character set, as iconv names it (e.g. "ISO-8859-2"); empty: UTF-8. What the
   // program writes is converted from it for libvterm, and typed text is converted to it.
   std::string charset{};
-  std::string user{};  // run the program as this user instead (needs root), e.g. "nobody"
-  long long file_size_limit = -1;         // RLIMIT_FSIZE in bytes, as `ulimit -f` sets it; -1: none
-  long long open_files_limit = -1;        // RLIMIT_NOFILE, as `ulimit -n` sets it; -1: unchanged
-  std::vector<int> closed_descriptors{};  // of 0, 1 and 2: closed when the program starts
-  bool stdout_reader_gone = false;        // standard output a pipe whose reader has closed it
-  bool streams_on_terminal = false;       // standard output and error the terminal, as a shell's
-  std::vector<int> ignored_signals{};     // ignored when the program starts, as nohup does
-  std::vector<std::string> arguments{};   // after the program's name
+  std::string user{};            // run the program as this user instead (needs root), e.g. "nobody"
+  long long fileSizeLimit = -1;  // RLIMIT_FSIZE in bytes, as `ulimit -f` sets it; -1: none
+  long long openFilesLimit = -1;         // RLIMIT_NOFILE, as `ulimit -n` sets it; -1: unchanged
+  std::vector<int> closedDescriptors{};  // of 0, 1 and 2: closed when the program starts
+  bool stdoutReaderGone = false;         // standard output a pipe whose reader has closed it
+  bool streamsOnTerminal = false;        // standard output and error the terminal, as a shell's
+  std::vector<int> ignoredSignals{};     // ignored when the program starts, as nohup does
+  std::vector<std::string> arguments{};  // after the program's name
 };
 
 // A 1-based screen position.
@@ -83,7 +83,7 @@ std::ostream& operator<<(std::ostream& out, const Position& position);
 ::testing::AssertionResult SameTerminalSettings(const termios& expected, const termios& actual);
 
 // One run of the program. The child gets a new session whose controlling terminal is the slave
-// side of a new pseudo-terminal (unless `no_terminal`); its standard output and standard error are
+// side of a new pseudo-terminal (unless `noTerminal`); its standard output and standard error are
 // separate pipes, read apart from the screen. Everything the program writes to the terminal is
 // kept as raw bytes and fed to a libvterm screen of the same size.
 class PtySession {
@@ -114,8 +114,8 @@ class PtySession {
   std::string Row(int row) const;
   std::vector<std::string> Screen() const;
   Position Cursor() const;
-  int rows() const { return options_.rows; }
-  int columns() const { return options_.columns; }
+  int Rows() const { return options_.rows; }
+  int Columns() const { return options_.columns; }
   // The screen, cursor and captured streams, for failure messages.
   std::string Dump() const;
 
@@ -124,13 +124,13 @@ class PtySession {
   const std::string& Stderr() const { return stderr_; }
 
   // The terminal settings just before the program started, and just after it ended.
-  const termios& InitialTerminalSettings() const { return initial_settings_; }
-  const termios& FinalTerminalSettings() const { return final_settings_; }
+  const termios& InitialTerminalSettings() const { return initialSettings_; }
+  const termios& FinalTerminalSettings() const { return finalSettings_; }
   // Typed bytes still waiting in the terminal's input queue when the program ended.
-  int UnreadInputAtExit() const { return unread_at_exit_; }
+  int UnreadInputAtExit() const { return unreadAtExit_; }
 
   // Control from outside, for signals and the window (support/pty_control.cpp).
-  pid_t pid() const { return pid_; }
+  pid_t Pid() const { return pid_; }
   void Signal(int signal);
   // Reads output until a signal has stopped the program; false, with a failure, when it ends
   // instead or after the safety timeout.
@@ -165,7 +165,7 @@ class PtySession {
   WaitResult Wait();
   void Start();
   void Pump(std::chrono::milliseconds timeout);
-  bool ReadAvailable(int& fd, std::string& sink, bool to_screen);
+  bool ReadAvailable(int& fd, std::string& sink, bool toScreen);
   bool Reap(int flags);
   bool AsleepInTerminalRead() const;
   std::optional<long long> BytesReadByChild() const;
@@ -181,18 +181,18 @@ class PtySession {
   int status_ = 0;
   int master_ = -1;
   int slave_ = -1;
-  int stdout_fd_ = -1;
-  int stderr_fd_ = -1;
-  std::string slave_name_;
+  int stdoutFd_ = -1;
+  int stderrFd_ = -1;
+  std::string slaveName_;
   VTerm* vt_ = nullptr;
   std::string output_, stdout_, stderr_;
-  termios initial_settings_{};
-  termios final_settings_{};
-  int unread_at_exit_ = 0;
+  termios initialSettings_{};
+  termios finalSettings_{};
+  int unreadAtExit_ = 0;
   // Bytes typed that the child had not been seen to read, and its read count before they were
   // typed.
-  long long unread_typed_ = 0;
-  long long read_base_ = 0;
+  long long unreadTyped_ = 0;
+  long long readBase_ = 0;
 };
 
 }  // namespace e2e
