@@ -4,9 +4,9 @@
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 "$root/scripts/install-missing.sh" cmake g++ make
-cmake -S "$root" -B "$root/build/release" -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF >/dev/null
-cmake --build "$root/build/release" --target lotto -j"$(nproc)" >/dev/null
+cmake -S "$root" -B "$root/build/sample" -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF >/dev/null
+cmake --build "$root/build/sample" --target lotto -j"$(nproc)" >/dev/null
 mkdir -p "$root/scratch"
 cp "$root/examples/lottosz.dat" "$root/scratch/lottosz.dat"
 cd "$root/scratch"
-exec "$root/build/release/lotto"
+exec "$root/build/sample/lotto"
