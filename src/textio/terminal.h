@@ -1,9 +1,9 @@
 // The terminal that the console draws on and reads keys from: a byte sink for the painter, a
 // source of typed bytes, its window's size and its modes.
 //
-// A platform provides the controlling terminal: OpenControllingTerminal, EnterRawMode,
-// RestoreTerminal and WakeTerminalRead below, and an implementation of Terminal; terminal.cpp
-// provides them on POSIX. The unit tests implement Terminal over a script of keys.
+// A platform provides the controlling terminal: an implementation of Terminal, and every function
+// declared below it; terminal.cpp provides them on POSIX. The unit tests implement Terminal over a
+// script of keys.
 #pragma once
 
 #include <csignal>
