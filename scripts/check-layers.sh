@@ -2,13 +2,13 @@
 # Fails when the includes of src/ break the layering: a circle of units (a unit is a header and its
 # source file), textio naming a draws file, or a system header (one of POSIX or the C library,
 # <name.h>) included outside the system edge, the sources that CMakeLists.txt lists as
-# TEXTIO_SYSTEM_EDGE, which a platform provides. With --graph, prints each unit and what it
-# includes, lowest units first.
+# TEXTIO_SYSTEM_EDGE (for POSIX and for Windows), which a platform provides. With --graph, prints
+# each unit and what it includes, lowest units first.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 unit_of() { sed -E 's/\.(h|cpp)$//' <<<"$1"; }
-mapfile -t edge < <(sed -n '/^set(TEXTIO_SYSTEM_EDGE/,/)/p' CMakeLists.txt | grep -o 'src/[^ )]*\.cpp')
+mapfile -t edge < <(sed -n '/^ *set(TEXTIO_SYSTEM_EDGE/,/)/p' CMakeLists.txt | grep -o 'src/[^ )]*\.cpp')
 [ ${#edge[@]} -gt 0 ] || { echo "no TEXTIO_SYSTEM_EDGE in CMakeLists.txt" >&2; exit 1; }
 
 failures=()

@@ -22,6 +22,8 @@ done
 # What is installed and shipped is what was tested.
 "$root/scripts/check-package.sh" "$root/build/test"
 "$root/scripts/check-format.sh"
+# The Windows build and its tests under wine.
+"$root/scripts/windows.sh"
 # The same suite under AddressSanitizer and UndefinedBehaviorSanitizer, then the fuzz targets side
 # by side for a minute.
 "$root/scripts/sanitize.sh"

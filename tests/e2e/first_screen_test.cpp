@@ -175,8 +175,16 @@ TEST(LineEditing, EditingKeysAtThePrompts) {
   ASSERT_TRUE(s.WaitForInput());
   EXPECT_EQ(s.Row(5), "         2. szám =");
   EXPECT_EQ(s.Cursor(), (Position{20, 5}));
-  // An Esc followed at once by a byte that cannot start a key sequence is a lone Esc too.
-  s.Type(std::string("7\x1b") + "45");
+  // An Esc followed at once by a byte that cannot start a key sequence is a lone Esc too. (Wine's
+  // console, which reads the terminal's keys for a Windows build, takes the two as Alt and 4: there
+  // the Esc comes alone.)
+  if (s.UnderWine()) {
+    s.Type("7\x1b");
+    ASSERT_TRUE(s.WaitForInput());
+    s.Type("45");
+  } else {
+    s.Type(std::string("7\x1b") + "45");
+  }
   ASSERT_TRUE(s.WaitForInput());
   EXPECT_EQ(s.Row(5), "         2. szám = 45");
   EXPECT_EQ(s.Cursor(), (Position{22, 5}));
@@ -194,8 +202,10 @@ TEST(LineEditing, EditingKeysAtThePrompts) {
 
   ASSERT_TRUE(s.WaitForInput());
   // Arrow keys (CSI and SS3 forms), F1 and F5 of the Linux console, F1 and F2 with a modifier as
-  // SS3 with parameters, Ctrl-Z, a tab and a character outside code page 437 do nothing.
-  s.Type("6\x1b[A\x1b[[A\x1b[[E\x1bO2P\x1bO1;2Q\x1a\t€\x1bOB1");
+  // SS3 with parameters, Ctrl-Z, a tab and a character outside code page 437 do nothing. (Wine's
+  // console knows only the arrows of these, and leaves the terminal's Ctrl-Z stopping the process.)
+  s.Type(s.UnderWine() ? "6\x1b[A\t€\x1bOB1"
+                       : "6\x1b[A\x1b[[A\x1b[[E\x1bO2P\x1bO1;2Q\x1a\t€\x1bOB1");
   ASSERT_TRUE(s.WaitForInput());
   EXPECT_EQ(s.Row(9), "         4. szám = 61");
   EXPECT_EQ(s.Cursor(), (Position{22, 9}));

@@ -32,6 +32,11 @@ constexpr auto kSafetyTimeout = std::chrono::seconds(10);
 constexpr auto kCheckInterval = milliseconds(5);
 // Consecutive quiet checks that must all find the program asleep in a read on the terminal.
 constexpr int kQuietChecks = 3;
+// Under wine: wine starts in seconds, with its processes asleep while they wait for each other, and
+// a key travels from the console to the program through wine's server. A wait for keys is only
+// trusted after the program's first drawing and a longer quiet.
+constexpr auto kWineSafetyTimeout = std::chrono::seconds(30);
+constexpr int kWineQuietChecks = 20;
 
 [[noreturn]] void ChildFail(const char* what) {
   const char* reason = strerror(errno);
@@ -245,9 +250,15 @@ void PtySession::Start() {
   envp.push_back(nullptr);
   std::string program = options_.program;
   std::vector<std::string> arguments = options_.arguments;
-  std::vector<char*> argv = {program.data()};
+  underWine_ = IsWindowsProgram(program);
+  std::string wineRun = LOTTO_WINE_RUN;
+  std::vector<char*> argv;
+  if (underWine_) argv.push_back(wineRun.data());
+  argv.push_back(program.data());
   for (auto& argument : arguments) argv.push_back(argument.data());
   argv.push_back(nullptr);
+  // Wine's console draws only when standard output or standard error is the terminal.
+  const bool stderrOnTerminal = underWine_ && !options_.noTerminal;
   std::string directory = options_.directory.string();
   uid_t uid = 0;
   gid_t gid = 0;
@@ -276,7 +287,7 @@ void PtySession::Start() {
     }
     const bool onTerminal = options_.streamsOnTerminal && !options_.noTerminal;
     if (dup2(input, STDIN_FILENO) < 0 || dup2(onTerminal ? slave_ : out[1], STDOUT_FILENO) < 0 ||
-        dup2(onTerminal ? slave_ : err[1], STDERR_FILENO) < 0) {
+        dup2(onTerminal || stderrOnTerminal ? slave_ : err[1], STDERR_FILENO) < 0) {
       ChildFail("dup2");
     }
     close_range(3, ~0U, 0);
@@ -299,7 +310,7 @@ void PtySession::Start() {
     for (const int fd : options_.closedDescriptors) close(fd);
     // Last: no descriptor is opened after it.
     setLimit(RLIMIT_NOFILE, options_.openFilesLimit, "limiting the open files");
-    execve(program.c_str(), argv.data(), envp.data());
+    execve(argv[0], argv.data(), envp.data());
     ChildFail("execve");
   }
 
@@ -377,8 +388,17 @@ bool PtySession::Reap(int flags) {
 }
 
 // Once the child is gone: closing the parent's slave makes the master report the end of the data
-// only after everything the child wrote has been delivered, so nothing is lost to timing.
+// only after everything the child wrote has been delivered, so nothing is lost to timing. Under
+// wine the console draws and restores the terminal until it ends, a moment after the program.
 void PtySession::DrainAfterExit() {
+  if (underWine_) {
+    const auto consoleDeadline = Clock::now() + std::chrono::seconds(5);
+    while (SessionAlive(pid_) && Clock::now() < consoleDeadline) Pump(milliseconds(10));
+    if (slave_ >= 0) {
+      tcgetattr(slave_, &finalSettings_);
+      ioctl(slave_, FIONREAD, &unreadAtExit_);
+    }
+  }
   if (slave_ >= 0) {
     close(slave_);
     slave_ = -1;
@@ -428,7 +448,7 @@ bool PtySession::AsleepInTerminalRead() const {
 
 PtySession::WaitResult PtySession::Wait() {
   if (reaped_ || pid_ <= 0 || slave_ < 0) return WaitResult::kExited;
-  const auto deadline = Clock::now() + kSafetyTimeout;
+  const auto deadline = Clock::now() + SafetyTimeout();
   int quiet = 0;
   size_t seen = 0;
   while (Clock::now() < deadline) {
@@ -438,13 +458,13 @@ PtySession::WaitResult PtySession::Wait() {
       return WaitResult::kExited;
     }
     const size_t total = output_.size() + stdout_.size() + stderr_.size();
-    if (AsleepInTerminalRead()) {
+    if (underWine_ ? WaitsUnderWine() : AsleepInTerminalRead()) {
       quiet = (total == seen) ? quiet + 1 : 1;
     } else {
       quiet = 0;
     }
     seen = total;
-    if (quiet >= kQuietChecks) {
+    if (quiet >= QuietChecksNeeded()) {
       unreadTyped_ = 0;
       return WaitResult::kInput;
     }
@@ -493,9 +513,24 @@ void PtySession::Type(std::string_view bytes) {
   WriteAll(master_, typed);
 }
 
+// After the first drawing the program runs in the prefix that the session's environment names.
+bool PtySession::WaitsUnderWine() {
+  if (output_.empty()) return false;
+  if (winePrefix_.empty()) winePrefix_ = WinePrefixOf(pid_);
+  return SessionAsleep(pid_, winePrefix_) && UnreadInput() == 0;
+}
+
+std::chrono::seconds PtySession::SafetyTimeout() const {
+  return underWine_ ? kWineSafetyTimeout : kSafetyTimeout;
+}
+
+int PtySession::QuietChecksNeeded() const {
+  return underWine_ ? kWineQuietChecks : kQuietChecks;
+}
+
 int PtySession::WaitForExit() {
   if (pid_ <= 0) return -1;
-  const auto deadline = Clock::now() + kSafetyTimeout;
+  const auto deadline = Clock::now() + SafetyTimeout();
   while (!Reap(WNOHANG) && Clock::now() < deadline) Pump(milliseconds(10));
   if (!reaped_) {
     kill(pid_, SIGKILL);

@@ -17,6 +17,8 @@
 #include <string_view>
 #include <vector>
 
+#include "support/wine.h"
+
 struct VTerm;
 
 namespace e2e {
@@ -42,8 +44,8 @@ class WorkDir {
   std::filesystem::path path_;
 };
 
-// The program under test: $LOTTO_BINARY when set (the binary of an unpacked package), else the one
-// built with the tests.
+// The program under test: $LOTTO_BINARY when set (the binary of an unpacked package, or a Windows
+// build's lotto.exe, which runs under wine), else the one built with the tests.
 inline std::string ProgramUnderTest() {
   const char* chosen = std::getenv("LOTTO_BINARY");
   return chosen != nullptr && *chosen != '\0' ? chosen : LOTTO_BINARY;
@@ -108,6 +110,8 @@ class PtySession {
   bool Exited() const { return reaped_; }
   // Takes the program's end when it has ended, without waiting: true then.
   bool ReapIfEnded() { return Reap(WNOHANG); }
+  // Whether the program is a Windows build, run under wine (support/wine.h).
+  bool UnderWine() const { return underWine_; }
 
   // The screen as text: row `row` (1-based) as UTF-8, trailing blanks trimmed; all rows; the
   // cursor.
@@ -170,12 +174,17 @@ class PtySession {
   bool AsleepInTerminalRead() const;
   std::optional<long long> BytesReadByChild() const;
   void DrainAfterExit();
+  bool WaitsUnderWine();
+  std::chrono::seconds SafetyTimeout() const;
+  int QuietChecksNeeded() const;
   // Between the program's bytes and libvterm, and between typed text and the terminal: the
   // conversions for `charset`.
   void FeedScreen(std::string_view bytes);
   std::string InTerminalCharset(std::string_view text) const;
 
   SessionOptions options_;
+  bool underWine_ = false;  // a Windows build, run under wine (support/wine.h)
+  std::string winePrefix_;
   pid_t pid_ = -1;
   bool reaped_ = false;
   int status_ = 0;

@@ -1,0 +1,34 @@
+#!/usr/bin/env bash
+# The Windows build: lotto.exe cross-compiled with MinGW-w64 (the `windows-test` preset, in
+# build/windows-test), its unit tests run under wine, then the end-to-end cases that apply to the
+# Windows console run against `wine lotto.exe`, driven by the Linux build's end-to-end tests (the
+# `test` preset, in build/test). It installs the cross compiler, GoogleTest's sources and wine
+# when they are missing.
+#   scripts/windows.sh
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+"$root/scripts/install-missing.sh" cmake make g++ pkg-config libgtest-dev libvterm-dev \
+  g++-mingw-w64-x86-64 googletest wine wine64 unzip
+
+cd "$root"
+cmake --preset windows-test >/dev/null
+cmake --build --preset windows-test -j"$(nproc)"
+ctest --preset windows-test
+# The zip: lotto.exe, the README, the licence and the sample year, and nothing else.
+(cd build/windows-test && cpack >/dev/null)
+listed=$(unzip -Z1 build/windows-test/lotto-*-windows-x64.zip | sed 's|^[^/]*/||' | LC_ALL=C sort | tr '\n' ' ')
+[ "$listed" = "LICENSE README.md lotto.exe lottosz.dat " ] || { echo "the zip holds: $listed" >&2; exit 1; }
+
+# Left out: what a Windows console has not (POSIX signals, terminal settings, character sets of
+# the locale, users, descriptors, named pipes as files, the window's resize, which wine's console
+# does not pass on), and what wine's console reads otherwise from the terminal than a Windows
+# console from its keyboard (a Ctrl-C, which it turns into a signal, among other keys typed).
+cases='^e2e\.(MainRun|LineEditing|RuntimeError|Sigint|YearFile\.|InputFault\.DirectoryInPlace'
+cases+='|Cases/(WeekEntry|WindowSize|Statistics|Report|YearFile'
+cases+='|ChangedYearFile|MalformedYearFile|MalformedTypedNumber|UnwritableYearFile)Test\.'
+cases+='|Cases/CtrlCTest\..*/(AtTheFirstPrompt|AtTheWeekPrompt|AtTheWaitAfterTheCompletionMessage)'
+cases+='|Cases/RefusedStartTest\..*/NoControllingTerminal)'
+cmake --preset test >/dev/null
+cmake --build --preset test --target e2e_tests -j"$(nproc)"
+LOTTO_BINARY="$root/build/windows-test/lotto.exe" \
+  ctest --test-dir build/test -L e2e -R "$cases" --output-on-failure -j"$(nproc)"

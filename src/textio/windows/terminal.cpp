@@ -1,0 +1,257 @@
+// The Windows console as the program's terminal: CONIN$ and CONOUT$, the input's mode and its exact
+// restoration, the window's size, the keys of key events, and output drawn through the console's
+// cell functions.
+#include "textio/terminal.h"
+
+#include <windows.h>
+
+#include <algorithm>
+#include <utility>
+
+#include "textio/console_key.h"
+#include "textio/io_error.h"
+#include "textio/sequence_player.h"
+#include "textio/windows/console_events.h"
+#include "textio/windows_error.h"
+
+namespace textio {
+namespace {
+
+HANDLE consoleIn = INVALID_HANDLE_VALUE;
+HANDLE consoleOut = INVALID_HANDLE_VALUE;
+// Set by the console's control handler to make a wait for keys return (see WakeTerminalRead).
+HANDLE wakeEvent = nullptr;
+// What the control handler reads besides the handles: the input mode to put back, and whether
+// the console is in the program's mode.
+DWORD savedInputMode = 0;
+volatile LONG rawModeActive = 0;
+
+// The console's window, drawn through its cell functions: the painter's control sequences are
+// played on it (textio/sequence_player.h), so that the console never has to take them.
+class WindowCells final : public CellConsole {
+ public:
+  // The window's place in the console's buffer, clipped to `size`, and the colours of the text.
+  void Take(const CONSOLE_SCREEN_BUFFER_INFO& info, TerminalSize size) {
+    left_ = info.srWindow.Left;
+    top_ = info.srWindow.Top;
+    columns_ = size.columns;
+    rows_ = size.rows;
+    attributes_ = info.wAttributes;
+  }
+  // The system's error number of the first console call that failed since the last look; 0 for
+  // none.
+  DWORD TakeFailure() { return std::exchange(failure_, 0); }
+
+  void DrawCells(int column, int row, const char16_t* units, size_t count) override {
+    DWORD done = 0;
+    Check(WriteConsoleOutputCharacterW(consoleOut, reinterpret_cast<const wchar_t*>(units),
+                                       static_cast<DWORD>(count), At(column, row), &done));
+  }
+  void ClearWindow() override {
+    for (int row = 1; row <= rows_; ++row) BlankRow(row);
+  }
+  void ScrollUp(int top, int bottom) override {
+    if (top < bottom) {
+      const SHORT right = static_cast<SHORT>(left_ + columns_ - 1);
+      const SMALL_RECT moved{left_, Row(top + 1), right, Row(bottom)};
+      const SMALL_RECT region{left_, Row(top), right, Row(bottom)};
+      CHAR_INFO blank;
+      blank.Char.UnicodeChar = L' ';
+      blank.Attributes = attributes_;
+      Check(ScrollConsoleScreenBufferW(consoleOut, &moved, &region, At(1, top), &blank));
+    }
+    BlankRow(bottom);
+  }
+  void PlaceCursor(int column, int row) override {
+    Check(SetConsoleCursorPosition(consoleOut, At(column, row)));
+  }
+  // The console's own bell: a bell character written as text, which moves no cursor. (A beep of
+  // user32 would cost the process its logoff and shutdown events.)
+  void Bell() override {
+    DWORD done = 0;
+    Check(WriteConsoleW(consoleOut, L"\a", 1, &done, nullptr));
+  }
+
+ private:
+  SHORT Row(int row) const { return static_cast<SHORT>(top_ + row - 1); }
+  COORD At(int column, int row) const { return {static_cast<SHORT>(left_ + column - 1), Row(row)}; }
+  void BlankRow(int row) {
+    DWORD done = 0;
+    const DWORD length = static_cast<DWORD>(columns_);
+    Check(FillConsoleOutputCharacterW(consoleOut, L' ', length, At(1, row), &done));
+    Check(FillConsoleOutputAttribute(consoleOut, attributes_, length, At(1, row), &done));
+  }
+  void Check(BOOL done) {
+    if (!done && failure_ == 0) failure_ = GetLastError();
+  }
+
+  SHORT left_ = 0;
+  SHORT top_ = 0;
+  int columns_ = 80;
+  int rows_ = 25;
+  WORD attributes_ = FOREGROUND_RED | FOREGROUND_GREEN | FOREGROUND_BLUE;
+  DWORD failure_ = 0;
+};
+
+class ConsoleTerminal final : public Terminal {
+ public:
+  bool Open() {
+    constexpr DWORD kAccess = GENERIC_READ | GENERIC_WRITE;
+    constexpr DWORD kShare = FILE_SHARE_READ | FILE_SHARE_WRITE;
+    consoleIn = CreateFileW(L"CONIN$", kAccess, kShare, nullptr, OPEN_EXISTING, 0, nullptr);
+    consoleOut = CreateFileW(L"CONOUT$", kAccess, kShare, nullptr, OPEN_EXISTING, 0, nullptr);
+    wakeEvent = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    return consoleIn != INVALID_HANDLE_VALUE && consoleOut != INVALID_HANDLE_VALUE &&
+           wakeEvent != nullptr && GetConsoleMode(consoleIn, &savedInputMode);
+  }
+
+  // Keys one by one, no echo, Ctrl-C as a key; window size events for the redraw. The output's
+  // mode stays as it is: the cell functions do not depend on it.
+  bool EnterRawMode() {
+    rawInputMode_ =
+        (savedInputMode & ~DWORD{ENABLE_LINE_INPUT | ENABLE_ECHO_INPUT | ENABLE_PROCESSED_INPUT |
+                                 ENABLE_MOUSE_INPUT | ENABLE_VIRTUAL_TERMINAL_INPUT}) |
+        ENABLE_WINDOW_INPUT;
+    if (!SetConsoleMode(consoleIn, rawInputMode_)) return false;
+    rawModeActive = 1;
+    return true;
+  }
+
+  // Called by the control handler, on a thread of its own, as well.
+  static void RestoreMode() {
+    if (InterlockedExchange(&rawModeActive, 0)) SetConsoleMode(consoleIn, savedInputMode);
+  }
+
+  void Write(const char* bytes, size_t length) override {
+    player_.Write(bytes, length);
+    if (const DWORD failure = cells_.TakeFailure()) SetIoError(IoErrorFromWindowsError(failure));
+  }
+
+  int ReadByte(int timeoutMs) override {
+    for (;;) {
+      if (typedStart_ < typedEnd_) return typed_[typedStart_++];
+      typedStart_ = typedEnd_ = 0;
+      HANDLE waits[] = {wakeEvent, consoleIn};
+      const DWORD wait = timeoutMs < 0 ? INFINITE : static_cast<DWORD>(timeoutMs);
+      const DWORD woken = WaitForMultipleObjects(2, waits, FALSE, wait);
+      if (woken == WAIT_TIMEOUT) return kTimedOut;
+      // Reset before the caller looks at the flags: a request made after this wakes the next wait.
+      if (woken == WAIT_OBJECT_0) {
+        ResetEvent(wakeEvent);
+        return kInterrupted;
+      }
+      if (woken != WAIT_OBJECT_0 + 1 || !TakeRecords()) {
+        SetIoError(IoErrorFromWindowsError(GetLastError()));
+        return kReadFailed;
+      }
+      // Only events without keys, a resize perhaps: the caller looks, then reads again.
+      if (typedStart_ == typedEnd_) return kInterrupted;
+    }
+  }
+
+  bool HoldsTypedBytes() const override { return typedStart_ < typedEnd_; }
+
+  bool TypedAheadHolds(uint8_t byte) override {
+    TakeWaitingRecords();
+    return std::find(typed_ + typedStart_, typed_ + typedEnd_, byte) != typed_ + typedEnd_;
+  }
+
+  void DiscardTypedAhead() override {
+    FlushConsoleInputBuffer(consoleIn);
+    typedStart_ = typedEnd_ = 0;
+  }
+
+  TerminalSize WindowSize() override {
+    CONSOLE_SCREEN_BUFFER_INFO info;
+    if (!GetConsoleScreenBufferInfo(consoleOut, &info)) return {80, 25};
+    const TerminalSize size{std::clamp(info.srWindow.Right - info.srWindow.Left + 1, 1, 255),
+                            std::clamp(info.srWindow.Bottom - info.srWindow.Top + 1, 1, 255)};
+    cells_.Take(info, size);
+    player_.Resize(size.columns, size.rows);
+    return size;
+  }
+
+  void ResumeRawMode() override {
+    if (!rawModeActive && SetConsoleMode(consoleIn, rawInputMode_)) rawModeActive = 1;
+  }
+
+  // A file call waits for no key on Windows: nothing to wake.
+  void WatchKeys(bool) override {}
+
+  void Restore() override { RestoreMode(); }
+
+  // The console has no scroll region: the player keeps the painter's (see WindowCells).
+  volatile std::sig_atomic_t& ScrollRegionFlag() override { return scrollRegionSet_; }
+
+ private:
+  void Push(uint8_t key, WORD times) {
+    for (WORD i = 0; i < times && typedEnd_ < sizeof typed_; ++i) typed_[typedEnd_++] = key;
+  }
+
+  // A key held down comes as one event with a repeat count.
+  void TakeRecord(const INPUT_RECORD& record) {
+    if (record.EventType == WINDOW_BUFFER_SIZE_EVENT) NoteWindowResized();
+    if (record.EventType != KEY_EVENT) return;
+    const KEY_EVENT_RECORD& key = record.Event.KeyEvent;
+    const bool down = key.bKeyDown != FALSE;
+    const int code = KeyOfConsoleEvent(
+        {down, key.wVirtualKeyCode, static_cast<char16_t>(key.uChar.UnicodeChar)});
+    if (code >= 0) Push(static_cast<uint8_t>(code), down ? std::max<WORD>(key.wRepeatCount, 1) : 1);
+  }
+
+  // Reads the input records waiting, or waits for one; false when the console cannot be read.
+  bool TakeRecords() {
+    INPUT_RECORD records[64];
+    DWORD got = 0;
+    if (!ReadConsoleInputW(consoleIn, records, 64, &got)) return false;
+    for (DWORD i = 0; i < got; ++i) TakeRecord(records[i]);
+    return true;
+  }
+
+  // Takes the records that have arrived, without waiting.
+  void TakeWaitingRecords() {
+    std::copy(typed_ + typedStart_, typed_ + typedEnd_, typed_);
+    typedEnd_ -= typedStart_;
+    typedStart_ = 0;
+    DWORD waiting = 0;
+    while (typedEnd_ < sizeof typed_ && GetNumberOfConsoleInputEvents(consoleIn, &waiting) &&
+           waiting > 0 && TakeRecords()) {
+    }
+  }
+
+  WindowCells cells_;
+  SequencePlayer player_{cells_, 80, 25};
+  DWORD rawInputMode_ = 0;
+  volatile std::sig_atomic_t scrollRegionSet_ = 0;
+  // Keys taken from the input records and not yet read: room for a good deal of typing ahead.
+  uint8_t typed_[4096];
+  size_t typedStart_ = 0;
+  size_t typedEnd_ = 0;
+};
+
+ConsoleTerminal consoleTerminal;
+
+}  // namespace
+
+Terminal* OpenControllingTerminal(uint16_t& failure) {
+  if (consoleTerminal.Open()) return &consoleTerminal;
+  failure = GetLastError() == ERROR_TOO_MANY_OPEN_FILES ? kTooManyOpenFiles : kDeviceNotReady;
+  return nullptr;
+}
+
+bool EnterRawMode() {
+  return consoleTerminal.EnterRawMode();
+}
+
+void RestoreTerminal() {
+  ConsoleTerminal::RestoreMode();
+}
+
+void WakeTerminalRead() {
+  SetEvent(wakeEvent);
+}
+
+// A write to the console does not wait for it to take output.
+void InterruptTerminalWrite() {}
+
+}  // namespace textio
