@@ -15,6 +15,9 @@ if [ ! -f "$ready" ]; then
     flock 9
     if [ ! -f "$ready" ]; then
       wine wineboot -i >/dev/null 2>&1 </dev/null
+      # Until the server has ended and saved what wineboot made, programs that start meanwhile are
+      # slowed for seconds by the prefix's first use, and runs side by side stall each other.
+      wineserver -w
       touch "$ready"
     fi
   ) 9>"$WINEPREFIX.lock"
