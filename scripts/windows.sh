@@ -11,6 +11,15 @@ root=$(cd "$(dirname "$0")/.." && pwd)
   g++-mingw-w64-x86-64 googletest wine wine64 unzip
 
 cd "$root"
+# One wine server for the whole stage, started once the prefix is made: no run meets a server that
+# is ending. Wine's own programs (services.exe, explorer.exe, ...) start with the first run and
+# stay up with the server: that run has no output that a test's reader would wait on them for.
+"$root/scripts/wine-run.sh"
+export WINEPREFIX=${LOTTO_WINEPREFIX:-$root/build/wine-prefix}
+wineserver -p
+trap 'wineserver -k' EXIT
+"$root/scripts/wine-run.sh" cmd /c exit </dev/null >/dev/null 2>&1
+
 cmake --preset windows-test >/dev/null
 cmake --build --preset windows-test -j"$(nproc)"
 ctest --preset windows-test

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Runs a Windows program under wine, in the project's own wine prefix (made on first use):
 #   scripts/wine-run.sh PROGRAM.exe [ARGUMENT...]
+#   scripts/wine-run.sh                       only makes the prefix
 # LOTTO_WINEPREFIX names another prefix; the default is build/wine-prefix in the source tree.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -22,4 +23,4 @@ if [ ! -f "$ready" ]; then
     fi
   ) 9>"$WINEPREFIX.lock"
 fi
-exec wine "$@"
+[ $# -eq 0 ] || exec wine "$@"
