@@ -5,7 +5,7 @@
 #include <cstdint>
 
 #include "textio/charset.h"
-#include "textio/file_device.h"
+#include "textio/file_watch.h"
 #include "textio/io_error.h"
 #include "textio/key_decoder.h"
 #include "textio/line_editor.h"
@@ -45,7 +45,7 @@ class Console {
   void BeforeDiskFileCall();
   // The end of a complete run: status 0.
   [[noreturn]] void EndRun();
-  // Makes the console look after the disk files' operations (file_device.h).
+  // Makes the console look after the disk files' operations (file_watch.h).
   void WatchFileOperations() { textio::WatchFileOperations(&fileWatch_); }
 
  private:

@@ -7,13 +7,11 @@
 #include <cerrno>
 #include <cstring>
 
+#include "textio/file_watch.h"
 #include "textio/io_error.h"
-#include "textio/signals.h"
 
 namespace textio {
 namespace {
-
-FileOperationWatch* watch = nullptr;
 
 // A regular file's bytes ahead of what the stream has taken: 64 KiB a system call instead of the
 // stream's 128 bytes. One file is open at a time; another one is read directly.
@@ -26,18 +24,9 @@ struct ReadAhead {
 };
 ReadAhead readAhead;
 
-// Where the year file is written, the ending signals wait.
-bool writeHeld = false;
-
-bool BreakAsked() {
-  // While the ending signals wait, so does a Ctrl-C typed.
-  if (EndingSignalsHeld()) return false;
-  return watch != nullptr ? watch->BreakRequested() : BreakRequested();
-}
-
 // After a failed call: true when a signal interrupted it and it is to be made again.
 bool Retry() {
-  return errno == EINTR && !BreakAsked();
+  return errno == EINTR && !FileBreakAsked();
 }
 
 uint16_t Failure(FileOperation operation) {
@@ -55,12 +44,6 @@ bool NamesRegularFileOrNothing(const char* name) {
   return stat(name, &status) != 0 ? errno == ENOENT : S_ISREG(status.st_mode);
 }
 
-void LetGo() {
-  if (writeHeld) HoldEndingSignals(false);
-  writeHeld = false;
-  if (watch != nullptr) watch->Closed();
-}
-
 ssize_t ReadRetried(int fd, uint8_t* bytes, size_t room) {
   ssize_t done;
   do {
@@ -71,18 +54,10 @@ ssize_t ReadRetried(int fd, uint8_t* bytes, size_t room) {
 
 }  // namespace
 
-void WatchFileOperations(FileOperationWatch* watched) {
-  watch = watched;
-}
-
 uint16_t OpenDiskFile(const char* name, bool forWriting, FileHandle& handle) {
-  if (watch != nullptr) watch->Opening();
-  if (BreakAsked()) {
-    LetGo();
-    return kBreakDuringFileOperation;
-  }
-  writeHeld = forWriting && NamesRegularFileOrNothing(name);
-  if (writeHeld) HoldEndingSignals(true);
+  if (OpenGivenUp()) return kBreakDuringFileOperation;
+  // A named pipe or a device is not held: its open or writes may wait for ever.
+  if (forWriting && NamesRegularFileOrNothing(name)) HoldEndingSignalsUntilClosed();
   const int flags = forWriting ? O_WRONLY | O_CREAT | O_TRUNC : O_RDONLY;
   int fd;
   do {
@@ -90,14 +65,14 @@ uint16_t OpenDiskFile(const char* name, bool forWriting, FileHandle& handle) {
   } while (fd < 0 && Retry());
   if (fd < 0) {
     const uint16_t failure = Failure(FileOperation::kOpen);
-    LetGo();
+    FileLetGo();
     return failure;
   }
   struct stat status;
   const bool known = fstat(fd, &status) == 0;
   if (known && S_ISDIR(status.st_mode)) {
     close(fd);
-    LetGo();
+    FileLetGo();
     return kAccessDenied;  // a directory where a file is expected
   }
   if (!forWriting && known && S_ISREG(status.st_mode) && readAhead.fd < 0) {
@@ -110,7 +85,7 @@ uint16_t OpenDiskFile(const char* name, bool forWriting, FileHandle& handle) {
 
 uint16_t ReadDiskFile(FileHandle handle, uint8_t* bytes, size_t room, size_t& got) {
   got = 0;
-  if (BreakAsked()) return kBreakDuringFileOperation;
+  if (FileBreakAsked()) return kBreakDuringFileOperation;
   const int fd = Descriptor(handle);
   if (fd != readAhead.fd) {
     const ssize_t done = ReadRetried(fd, bytes, room);
@@ -146,7 +121,7 @@ uint16_t CloseDiskFile(FileHandle handle) {
   const int fd = Descriptor(handle);
   if (fd == readAhead.fd) readAhead.fd = -1;
   const uint16_t failure = close(fd) == 0 ? 0 : IoErrorFromErrno(errno, FileOperation::kClose);
-  LetGo();
+  FileLetGo();
   return failure;
 }
 

@@ -7,7 +7,8 @@
 // (signals.h): the year file is written whole or not at all. Not for a named pipe or a device,
 // whose open or writes may wait for ever.
 //
-// A platform provides the functions below; file_device.cpp provides them on POSIX.
+// A platform provides the functions below; file_device.cpp provides them on POSIX. What they
+// look to between their calls is in file_watch.h.
 #pragma once
 
 #include <cstddef>
@@ -17,22 +18,6 @@ namespace textio {
 
 // The system's handle of an open file: a descriptor on POSIX.
 using FileHandle = intptr_t;
-
-// What a file operation looks to between its system calls; the console is one.
-class FileOperationWatch {
- public:
-  // A file is about to be opened; the last one opened was closed, or failed to open.
-  virtual void Opening() = 0;
-  virtual void Closed() = 0;
-  // Whether a Ctrl-Break gives up the operation. Asked before each read, and after a call that
-  // a signal interrupted.
-  virtual bool BreakRequested() = 0;
-
- protected:
-  ~FileOperationWatch() = default;
-};
-// Without a watch, only a SIGINT breaks.
-void WatchFileOperations(FileOperationWatch* watch);
 
 // Opens the file `name` for reading, or creates or empties it for writing. A directory is refused
 // with kAccessDenied.

@@ -5,29 +5,12 @@
 
 #include <windows.h>
 
+#include "textio/file_watch.h"
 #include "textio/io_error.h"
-#include "textio/signals.h"
 #include "textio/windows_error.h"
 
 namespace textio {
 namespace {
-
-FileOperationWatch* watch = nullptr;
-
-// While a file is written, the control events that would end the run wait until it is closed.
-bool writeHeld = false;
-
-// While the ending events wait, so does a Ctrl-C typed.
-bool BreakAsked() {
-  if (EndingSignalsHeld()) return false;
-  return watch != nullptr ? watch->BreakRequested() : BreakRequested();
-}
-
-void LetGo() {
-  if (writeHeld) HoldEndingSignals(false);
-  writeHeld = false;
-  if (watch != nullptr) watch->Closed();
-}
 
 HANDLE Handle(FileHandle handle) {
   return reinterpret_cast<HANDLE>(handle);
@@ -42,19 +25,10 @@ constexpr size_t kLargestTransfer = 1 << 30;
 
 }  // namespace
 
-void WatchFileOperations(FileOperationWatch* watched) {
-  watch = watched;
-}
-
 // A directory cannot be opened as a file: the system refuses it with access denied.
 uint16_t OpenDiskFile(const char* name, bool forWriting, FileHandle& handle) {
-  if (watch != nullptr) watch->Opening();
-  if (BreakAsked()) {
-    LetGo();
-    return kBreakDuringFileOperation;
-  }
-  writeHeld = forWriting;
-  if (writeHeld) HoldEndingSignals(true);
+  if (OpenGivenUp()) return kBreakDuringFileOperation;
+  if (forWriting) HoldEndingSignalsUntilClosed();
   const HANDLE file = forWriting
                           ? CreateFileA(name, GENERIC_WRITE, FILE_SHARE_READ, nullptr,
                                         CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr)
@@ -62,7 +36,7 @@ uint16_t OpenDiskFile(const char* name, bool forWriting, FileHandle& handle) {
                                         nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (file == INVALID_HANDLE_VALUE) {
     const uint16_t failure = Failure();
-    LetGo();
+    FileLetGo();
     return failure;
   }
   handle = reinterpret_cast<FileHandle>(file);
@@ -71,7 +45,7 @@ uint16_t OpenDiskFile(const char* name, bool forWriting, FileHandle& handle) {
 
 uint16_t ReadDiskFile(FileHandle handle, uint8_t* bytes, size_t room, size_t& got) {
   got = 0;
-  if (BreakAsked()) return kBreakDuringFileOperation;
+  if (FileBreakAsked()) return kBreakDuringFileOperation;
   DWORD done = 0;
   const BOOL read = ReadFile(Handle(handle), bytes,
                              static_cast<DWORD>(room < kLargestTransfer ? room : kLargestTransfer),
@@ -98,7 +72,7 @@ uint16_t WriteDiskFile(FileHandle handle, const uint8_t* bytes, size_t length) {
 
 uint16_t CloseDiskFile(FileHandle handle) {
   const uint16_t failure = CloseHandle(Handle(handle)) ? 0 : Failure();
-  LetGo();
+  FileLetGo();
   return failure;
 }
 
