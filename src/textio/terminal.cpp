@@ -10,9 +10,9 @@
 #include <algorithm>
 #include <cerrno>
 #include <csignal>
-#include <cstring>
 
 #include "textio/io_error.h"
+#include "textio/typed_queue.h"
 
 namespace textio {
 namespace {
@@ -136,7 +136,7 @@ class ControllingTerminal final : public Terminal {
   }
 
   int ReadByte(int timeoutMs) override {
-    if (typedStart_ < typedEnd_) return typed_[typedStart_++];
+    if (typed_.Holds()) return typed_.Take();
     // Without a time limit the read itself waits, so that the process sleeps in read().
     if (timeoutMs >= 0) {
       struct pollfd ready = {ttyFd_, POLLIN, 0};
@@ -145,12 +145,11 @@ class ControllingTerminal final : public Terminal {
       if (events < 0) return Failed();
       if (events == 0) return kTimedOut;
     }
-    typedStart_ = typedEnd_ = 0;
-    const ssize_t got = read(ttyFd_, typed_, sizeof typed_);
+    typed_.Clear();
+    const ssize_t got = read(ttyFd_, typed_.Room(), typed_.RoomLeft());
     if (got > 0) {
-      typedStart_ = 1;
-      typedEnd_ = static_cast<size_t>(got);
-      return typed_[0];
+      typed_.Added(static_cast<size_t>(got));
+      return typed_.Take();
     }
     if (got < 0 && (errno == EINTR || errno == EAGAIN)) {
       // Blocking again before the caller looks at the signals' flags: a signal that comes after
@@ -163,17 +162,17 @@ class ControllingTerminal final : public Terminal {
   }
 
   bool HoldsTypedBytes() const override {
-    return typedStart_ < typedEnd_;
+    return typed_.Holds();
   }
 
   bool TypedAheadHolds(uint8_t byte) override {
     TakeWaitingInput();
-    return std::find(typed_ + typedStart_, typed_ + typedEnd_, byte) != typed_ + typedEnd_;
+    return typed_.Contains(byte);
   }
 
   void DiscardTypedAhead() override {
     Retried([&] { return tcflush(ttyFd_, TCIFLUSH); });
-    typedStart_ = typedEnd_ = 0;
+    typed_.Clear();
   }
 
   TerminalSize WindowSize() override {
@@ -223,16 +222,12 @@ class ControllingTerminal final : public Terminal {
 
   // Takes the bytes that have arrived into the queue of typed bytes, without waiting.
   void TakeWaitingInput() {
-    if (typedStart_ > 0) {
-      std::memmove(typed_, typed_ + typedStart_, typedEnd_ - typedStart_);
-      typedEnd_ -= typedStart_;
-      typedStart_ = 0;
-    }
-    if (typedEnd_ == sizeof typed_) return;
+    typed_.Compact();
+    if (typed_.Full()) return;
     struct pollfd ready = {ttyFd_, POLLIN, 0};
     if (poll(&ready, 1, 0) <= 0 || (ready.revents & POLLIN) == 0) return;
-    const ssize_t got = read(ttyFd_, typed_ + typedEnd_, sizeof typed_ - typedEnd_);
-    if (got > 0) typedEnd_ += static_cast<size_t>(got);
+    const ssize_t got = read(ttyFd_, typed_.Room(), typed_.RoomLeft());
+    if (got > 0) typed_.Added(static_cast<size_t>(got));
   }
 
   // The terminal, opened once: keys, writes and settings; the signal handlers set its
@@ -241,10 +236,7 @@ class ControllingTerminal final : public Terminal {
   bool writeGivenUp_ = false;
   pid_t pid_ = 0;  // the owner of the keys' SIGURG
   struct termios rawSettings_ {};
-  // Bytes read from the terminal and not yet taken: room for a good deal of typing ahead.
-  unsigned char typed_[4096];
-  size_t typedStart_ = 0;
-  size_t typedEnd_ = 0;
+  TypedQueue typed_;
 };
 
 ControllingTerminal controllingTerminal;

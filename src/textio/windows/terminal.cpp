@@ -11,6 +11,7 @@
 #include "textio/console_key.h"
 #include "textio/io_error.h"
 #include "textio/sequence_player.h"
+#include "textio/typed_queue.h"
 #include "textio/windows/console_events.h"
 #include "textio/windows_error.h"
 
@@ -129,8 +130,8 @@ class ConsoleTerminal final : public Terminal {
 
   int ReadByte(int timeoutMs) override {
     for (;;) {
-      if (typedStart_ < typedEnd_) return typed_[typedStart_++];
-      typedStart_ = typedEnd_ = 0;
+      if (typed_.Holds()) return typed_.Take();
+      typed_.Clear();
       HANDLE waits[] = {wakeEvent, consoleIn};
       const DWORD wait = timeoutMs < 0 ? INFINITE : static_cast<DWORD>(timeoutMs);
       const DWORD woken = WaitForMultipleObjects(2, waits, FALSE, wait);
@@ -145,20 +146,20 @@ class ConsoleTerminal final : public Terminal {
         return kReadFailed;
       }
       // Only events without keys, a resize perhaps: the caller looks, then reads again.
-      if (typedStart_ == typedEnd_) return kInterrupted;
+      if (!typed_.Holds()) return kInterrupted;
     }
   }
 
-  bool HoldsTypedBytes() const override { return typedStart_ < typedEnd_; }
+  bool HoldsTypedBytes() const override { return typed_.Holds(); }
 
   bool TypedAheadHolds(uint8_t byte) override {
     TakeWaitingRecords();
-    return std::find(typed_ + typedStart_, typed_ + typedEnd_, byte) != typed_ + typedEnd_;
+    return typed_.Contains(byte);
   }
 
   void DiscardTypedAhead() override {
     FlushConsoleInputBuffer(consoleIn);
-    typedStart_ = typedEnd_ = 0;
+    typed_.Clear();
   }
 
   TerminalSize WindowSize() override {
@@ -185,7 +186,9 @@ class ConsoleTerminal final : public Terminal {
 
  private:
   void Push(uint8_t key, WORD times) {
-    for (WORD i = 0; i < times && typedEnd_ < sizeof typed_; ++i) typed_[typedEnd_++] = key;
+    for (WORD i = 0; i < times; ++i) {
+      if (!typed_.Push(key)) return;
+    }
   }
 
   // A key held down comes as one event with a repeat count.
@@ -210,12 +213,10 @@ class ConsoleTerminal final : public Terminal {
 
   // Takes the records that have arrived, without waiting.
   void TakeWaitingRecords() {
-    std::copy(typed_ + typedStart_, typed_ + typedEnd_, typed_);
-    typedEnd_ -= typedStart_;
-    typedStart_ = 0;
+    typed_.Compact();
     DWORD waiting = 0;
-    while (typedEnd_ < sizeof typed_ && GetNumberOfConsoleInputEvents(consoleIn, &waiting) &&
-           waiting > 0 && TakeRecords()) {
+    while (!typed_.Full() && GetNumberOfConsoleInputEvents(consoleIn, &waiting) && waiting > 0 &&
+           TakeRecords()) {
     }
   }
 
@@ -223,10 +224,8 @@ class ConsoleTerminal final : public Terminal {
   SequencePlayer player_{cells_, 80, 25};
   DWORD rawInputMode_ = 0;
   volatile std::sig_atomic_t scrollRegionSet_ = 0;
-  // Keys taken from the input records and not yet read: room for a good deal of typing ahead.
-  uint8_t typed_[4096];
-  size_t typedStart_ = 0;
-  size_t typedEnd_ = 0;
+  // Keys taken from the input records and not yet read.
+  TypedQueue typed_;
 };
 
 ConsoleTerminal consoleTerminal;
