@@ -1,8 +1,8 @@
 // The terminal's character set, named by the locale, and the tables that carry code page 437 to it
 // and back: the system side of the screen's glyphs.
 //
-// A platform provides LocaleCharsetName and CharsetFor; charset.cpp provides them on POSIX, with
-// setlocale, nl_langinfo and iconv.
+// A platform provides LocaleCharsetName and CharsetFor; posix/charset.cpp provides them on POSIX,
+// with setlocale, nl_langinfo and iconv.
 #pragma once
 
 #include <cstdint>

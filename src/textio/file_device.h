@@ -7,7 +7,7 @@
 // (signals.h): the year file is written whole or not at all. Not for a named pipe or a device,
 // whose open or writes may wait for ever.
 //
-// A platform provides the functions below; file_device.cpp provides them on POSIX. What they
+// A platform provides the functions below; posix/file_device.cpp provides them on POSIX. What they
 // look to between their calls is in file_watch.h.
 #pragma once
 

@@ -6,9 +6,9 @@
 
 #include <cstdint>
 
-namespace textio {
+#include "textio/control_bytes.h"
 
-constexpr uint8_t kEscape = 27;
+namespace textio {
 
 // Up to two keys come out of one byte: a lone Esc and the key that proved it lone.
 struct DecodedKeys {

@@ -5,18 +5,14 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "textio/control_bytes.h"
 #include "textio/screen.h"
+#include "textio/text_stream.h"
 
 namespace textio {
 
-constexpr size_t kStreamBufferSize = 128;
-constexpr size_t kLongestTypedLine = 126;  // room is left for CR LF
-
-constexpr uint8_t kCtrlA = 1;
-constexpr uint8_t kCtrlC = 3;
-constexpr uint8_t kCtrlD = 4;
-constexpr uint8_t kCtrlF = 6;
-constexpr uint8_t kCtrlS = 19;
+// The line is built in the console input's buffer; room is left for CR LF.
+constexpr size_t kLongestTypedLine = kStreamBufferSize - 2;
 
 class LineEditor {
  public:

@@ -5,9 +5,10 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "textio/control_bytes.h"
+
 namespace textio {
 
-constexpr uint8_t kCtrlZ = 26;  // ends the data
 constexpr size_t kLongestToken = 32;
 
 // Parses one whole token: an optional sign, then decimal digits that fit 32 signed bits, or "$"

@@ -1,7 +1,7 @@
 // The process's ways out: standard output, which carries only the runtime-error message, standard
 // error, and the exit.
 //
-// A platform provides every function declared here; process.cpp provides them on POSIX.
+// A platform provides every function declared here; posix/process.cpp provides them on POSIX.
 #pragma once
 
 #include <cstddef>

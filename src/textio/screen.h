@@ -3,13 +3,11 @@
 
 #include <cstdint>
 
+#include "textio/control_bytes.h"
+
 namespace textio {
 
 constexpr int kMaxScreenSide = 255;
-constexpr uint8_t kBell = 7;
-constexpr uint8_t kBackspace = 8;
-constexpr uint8_t kLineFeed = 10;
-constexpr uint8_t kCarriageReturn = 13;
 constexpr uint8_t kBlank = 32;
 
 // What happened to the screen since a painter last caught up with it, so that it can repeat

@@ -10,6 +10,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "textio/byte_sink.h"
 #include "textio/screen.h"
 
 namespace textio {
@@ -23,14 +24,6 @@ using GlyphTable = std::array<GlyphBytes, 256>;
 
 // The table for a UTF-8 terminal.
 GlyphTable Utf8Glyphs();
-
-class ByteSink {
- public:
-  virtual void Write(const char* bytes, size_t length) = 0;
-
- protected:
-  ~ByteSink() = default;
-};
 
 class ScreenPainter {
  public:

@@ -2,7 +2,7 @@
 // and wake a read of the terminal, or put the terminal back before the process stops or ends. The
 // console acts on the flags in normal code.
 //
-// A platform provides every function declared here; signals.cpp provides them on POSIX.
+// A platform provides every function declared here; posix/signals.cpp provides them on POSIX.
 #pragma once
 
 namespace textio {

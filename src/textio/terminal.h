@@ -2,15 +2,15 @@
 // source of typed bytes, its window's size and its modes.
 //
 // A platform provides the controlling terminal: an implementation of Terminal, and every function
-// declared below it; terminal.cpp provides them on POSIX. The unit tests implement Terminal over a
-// script of keys.
+// declared below it; posix/terminal.cpp provides them on POSIX. The unit tests implement Terminal
+// over a script of keys.
 #pragma once
 
 #include <csignal>
 #include <cstddef>
 #include <cstdint>
 
-#include "textio/screen_painter.h"
+#include "textio/byte_sink.h"
 
 namespace textio {
 

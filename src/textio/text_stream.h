@@ -8,12 +8,13 @@
 #include <string_view>
 
 #include "textio/file_device.h"
-#include "textio/line_editor.h"
 
 namespace textio {
 
 enum class StreamMode : uint8_t { kClosed, kReading, kWriting };
 
+// A stream's buffer: a file is read and written 128 bytes a call, a typed line is built in it.
+constexpr size_t kStreamBufferSize = 128;
 constexpr size_t kLongestFileName = 79;
 
 class StreamDevice;

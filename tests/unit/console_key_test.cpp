@@ -1,4 +1,4 @@
-#include "textio/console_key.h"
+#include "textio/windows/console_key.h"
 
 #include <gtest/gtest.h>
 

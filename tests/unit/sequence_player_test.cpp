@@ -1,4 +1,4 @@
-#include "textio/sequence_player.h"
+#include "textio/windows/sequence_player.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // The Windows console's characters, whatever its code pages: the painter's glyphs go out as UTF-8
 // and are drawn as UTF-16 (windows/terminal.cpp), and keys arrive as code page 437 bytes already
-// (textio/console_key.h), which the key decoder then takes as they are.
+// (textio/windows/console_key.h), which the key decoder then takes as they are.
 #include "textio/charset.h"
 
 namespace textio {

@@ -1,13 +1,13 @@
 // Disk files through the Win32 file calls; their failures give the system's own error numbers as
-// the runtime-error codes (textio/windows_error.h). A file call is not interrupted: a Ctrl-Break
-// gives up the operation before its next call, and is acted on when the statement ends.
+// the runtime-error codes (textio/windows/windows_error.h). A file call is not interrupted: a
+// Ctrl-Break gives up the operation before its next call, and is acted on when the statement ends.
 #include "textio/file_device.h"
 
 #include <windows.h>
 
 #include "textio/file_watch.h"
 #include "textio/io_error.h"
-#include "textio/windows_error.h"
+#include "textio/windows/windows_error.h"
 
 namespace textio {
 namespace {

@@ -8,12 +8,12 @@
 #include <algorithm>
 #include <utility>
 
-#include "textio/console_key.h"
 #include "textio/io_error.h"
-#include "textio/sequence_player.h"
 #include "textio/typed_queue.h"
 #include "textio/windows/console_events.h"
-#include "textio/windows_error.h"
+#include "textio/windows/console_key.h"
+#include "textio/windows/sequence_player.h"
+#include "textio/windows/windows_error.h"
 
 namespace textio {
 namespace {
@@ -28,7 +28,7 @@ DWORD savedInputMode = 0;
 volatile LONG rawModeActive = 0;
 
 // The console's window, drawn through its cell functions: the painter's control sequences are
-// played on it (textio/sequence_player.h), so that the console never has to take them.
+// played on it (textio/windows/sequence_player.h), so that the console never has to take them.
 class WindowCells final : public CellConsole {
  public:
   // The window's place in the console's buffer, clipped to `size`, and the colours of the text.

@@ -38,7 +38,7 @@ class SequencePlayer {
   void Resize(int columns, int rows);
 
  private:
-  enum class State : uint8_t { kGround, kEscape, kControlSequence, kUtf8 };
+  enum class State : uint8_t { kGround, kAfterEscape, kControlSequence, kUtf8 };
   static constexpr int kMaxParameters = 2;
 
   void Play(uint8_t byte);

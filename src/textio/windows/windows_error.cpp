@@ -1,4 +1,4 @@
-#include "textio/windows_error.h"
+#include "textio/windows/windows_error.h"
 
 #include "textio/io_error.h"
 

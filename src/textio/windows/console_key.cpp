@@ -1,4 +1,4 @@
-#include "textio/console_key.h"
+#include "textio/windows/console_key.h"
 
 #include "textio/cp437.h"
 #include "textio/key_decoder.h"

@@ -1,11 +1,10 @@
-#include "textio/sequence_player.h"
+#include "textio/windows/sequence_player.h"
 
 #include <algorithm>
 
 namespace textio {
 namespace {
 
-constexpr uint8_t kEscapeByte = 27;
 constexpr char16_t kUnknownCharacter = u'?';
 
 }  // namespace
@@ -39,7 +38,7 @@ void SequencePlayer::Play(uint8_t byte) {
         Utf8(byte);
       }
       return;
-    case State::kEscape:
+    case State::kAfterEscape:
       Escape(byte);
       return;
     case State::kControlSequence:
@@ -66,8 +65,8 @@ void SequencePlayer::Control(uint8_t byte) {
     case kCarriageReturn:
       MoveTo(1, row_);
       return;
-    case kEscapeByte:
-      state_ = State::kEscape;
+    case kEscape:
+      state_ = State::kAfterEscape;
       return;
     default:
       return;
