@@ -11,8 +11,8 @@ uint64_t WordAt(const uint8_t* bytes) {
   return word;
 }
 
-// The marks of 32 bytes taken together, one test for four words: a loop that the compiler makes
-// vector instructions of where it can.
+// The marks of 32 bytes taken together: a loop that the compiler unrolls whole and makes vector
+// instructions of where it can.
 uint64_t NonSeparatorMarks32(const uint8_t* bytes) {
   uint64_t marks = 0;
   for (size_t at = 0; at < 32; at += 8) marks |= NonSeparatorMarks(WordAt(bytes + at));
@@ -55,7 +55,9 @@ bool ParseDecimal(const uint8_t* digits, size_t length, uint64_t& magnitude) {
 }  // namespace
 
 const uint8_t* SkipSeparatorBytes(const uint8_t* from, const uint8_t* end) {
-  while (end - from >= 32 && NonSeparatorMarks32(from) == 0) from += 32;
+  while (end - from >= 64 && (NonSeparatorMarks32(from) | NonSeparatorMarks32(from + 32)) == 0) {
+    from += 64;
+  }
   while (end - from >= 8 && NonSeparatorMarks(WordAt(from)) == 0) from += 8;
   while (from != end && IsSeparator(*from)) ++from;
   return from;

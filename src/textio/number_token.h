@@ -34,7 +34,7 @@ constexpr uint64_t NonSeparatorMarks(uint64_t word) {
 }
 
 // The first byte from `from` on that is no separator, or `end`: long runs of separators (a
-// gigabyte of them before the data) are passed 32 bytes at a time.
+// gigabyte of them before the data) are passed 64 bytes a test.
 const uint8_t* SkipSeparatorBytes(const uint8_t* from, const uint8_t* end);
 
 // A source offers Peek() (the next byte, or -1 at the end of its data, refilling as needed) and
