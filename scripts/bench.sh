@@ -50,6 +50,7 @@ truncate -s 1G "$junk_after/lottosz.dat"
 # 1 GiB of separators, 2^24 lines of 62 blanks and CR LF, then the 255 numbers: read to the end.
 (set +o pipefail; yes "$(printf '%62s\r' '')" | head -n $((1 << 24))) >"$separators_before/lottosz.dat"
 cat "$root/examples/lottosz.dat" >>"$separators_before/lottosz.dat"
+sync "$separators_before/lottosz.dat"  # written back: no write-back runs beside the reads
 
 # Week 52 typed one number a line, N, the Enter after the first screen and the two at the end.
 keys='80\r5\r47\r12\r33\r7\r\r\r\r'
