@@ -168,6 +168,7 @@ class PtySession {
   enum class WaitResult { kInput, kExited, kTimedOut };
   WaitResult Wait();
   void Start();
+  bool OpenTerminal();
   void Pump(std::chrono::milliseconds timeout);
   bool ReadAvailable(int& fd, std::string& sink, bool toScreen);
   bool Reap(int flags);
