@@ -277,14 +277,19 @@ TEST(Sigint, AtAPromptActsAsCtrlC) {
   EXPECT_EQ(s.Cursor(), (Position{1, 6}));
 }
 
-TEST(Suspend, StopsWithTheTerminalRestoredAndResumesWithTheScreenRedrawn) {
-  LottoRun s;
+// Also when the program was started with SIGCONT ignored: the stop itself, not a handler of
+// SIGCONT, brings raw mode and the screen back.
+class SuspendTest : public ::testing::TestWithParam<std::vector<int>> {};
+
+TEST_P(SuspendTest, StopsWithTheTerminalRestoredAndResumesWithTheScreenRedrawn) {
+  LottoRun s({.ignoredSignals = GetParam()});
   ASSERT_TRUE(TypeLines(s, {"90"}));
   ASSERT_TRUE(s.WaitForInput());
   s.Type("8");
   ASSERT_TRUE(s.WaitForInput());
   const std::vector<std::string> shown = s.Screen();
   const Position cursor = s.Cursor();
+  const termios raw = s.CurrentTerminalSettings();
 
   s.Signal(SIGTSTP);
   ASSERT_TRUE(s.WaitForStop());
@@ -294,6 +299,7 @@ TEST(Suspend, StopsWithTheTerminalRestoredAndResumesWithTheScreenRedrawn) {
 
   s.Signal(SIGCONT);
   ASSERT_TRUE(s.WaitForInput());
+  EXPECT_TRUE(SameTerminalSettings(raw, s.CurrentTerminalSettings())) << "raw mode again";
   EXPECT_TRUE(ScreenIs(s, shown));
   EXPECT_EQ(s.Cursor(), cursor);
 
@@ -308,6 +314,13 @@ TEST(Suspend, StopsWithTheTerminalRestoredAndResumesWithTheScreenRedrawn) {
   EXPECT_EQ(s.Dir().Read("lotto52.ki"), YearFile(FixtureYear(), {3, 4, 5, 81, 90}));
   EXPECT_TRUE(SameTerminalSettings(s.InitialTerminalSettings(), s.FinalTerminalSettings()));
 }
+
+INSTANTIATE_TEST_SUITE_P(Cases, SuspendTest,
+                         ::testing::Values(std::vector<int>{}, std::vector<int>{SIGCONT}),
+                         [](const auto& info) {
+                           return std::string(info.param.empty() ? "SigcontHandled"
+                                                                 : "SigcontIgnoredAtStart");
+                         });
 
 }  // namespace
 }  // namespace e2e

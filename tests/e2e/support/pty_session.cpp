@@ -362,8 +362,10 @@ PtySession::~PtySession() {
 // The pseudo-terminal of the window's size, its master side read without waiting.
 bool PtySession::OpenTerminal() {
   winsize size{};
-  size.ws_row = static_cast<unsigned short>(options_.rows);
-  size.ws_col = static_cast<unsigned short>(options_.columns);
+  if (!options_.windowSizeUnknown) {
+    size.ws_row = static_cast<unsigned short>(options_.rows);
+    size.ws_col = static_cast<unsigned short>(options_.columns);
+  }
   if (openpty(&master_, &slave_, nullptr, nullptr, &size) != 0) {
     ADD_FAILURE() << "openpty: " << strerror(errno);
     return false;
