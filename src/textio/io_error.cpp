@@ -8,7 +8,10 @@ namespace {
 // Program-wide, as the rule is: disk files and the console streams share it.
 uint16_t pendingIoError = 0;
 
-// The message's text as it is put together; RuntimeErrorMessage has room for the longest.
+// The message's text as it is put together, without the C library's formatted output (stdio is
+// the system edge's).
+constexpr std::string_view kLongestMessage = "Runtime error 65535 at FFFF:FFFF.\r\n";
+static_assert(sizeof RuntimeErrorMessage{}.text >= kLongestMessage.size());
 struct MessageText {
   char* out;
   size_t length;

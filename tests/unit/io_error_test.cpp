@@ -37,7 +37,9 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(MessageCase{2, 2, 0x14, "Runtime error 002 at 0002:0014.\r\n"},
                     MessageCase{106, 1, 0xABC, "Runtime error 106 at 0001:0ABC.\r\n"},
                     MessageCase{5, 0, 0, "Runtime error 005 at 0000:0000.\r\n"},
-                    MessageCase{162, 4, 0xFFFF, "Runtime error 162 at 0004:FFFF.\r\n"}));
+                    MessageCase{162, 4, 0xFFFF, "Runtime error 162 at 0004:FFFF.\r\n"},
+                    // The longest: a code of more than three digits takes them all.
+                    MessageCase{65535, 0xFFFF, 0xFFFF, "Runtime error 65535 at FFFF:FFFF.\r\n"}));
 
 TEST(FormatRuntimeErrorTest, TheLocationIsTheStatementsUnitAndLine) {
   const auto where = SourceLocation::current();
