@@ -6,6 +6,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <fstream>
 #include <thread>
 
 #include "support/lotto_run.h"
@@ -46,6 +47,21 @@ bool StartSave(PtySession& s, const std::filesystem::path& dir, const Week& week
 }
 
 const std::vector<std::string> kTheTwoFiles = {"lotto52.ki", "lottosz.dat"};
+
+// Whether the process sleeps in a write, or in the poll for room to write (the resize's signal
+// leaves the terminal's descriptor non-blocking).
+bool WaitsToWrite(pid_t pid) {
+  const std::string proc = "/proc/" + std::to_string(pid);
+  std::ifstream stat(proc + "/stat");
+  std::string line;
+  std::getline(stat, line);
+  const size_t paren = line.rfind(')');
+  if (paren == std::string::npos || paren + 2 >= line.size() || line[paren + 2] != 'S')
+    return false;
+  std::ifstream syscall(proc + "/syscall");
+  long number = -1;
+  return syscall >> number && (number == SYS_write || number == SYS_poll);
+}
 
 // The new file that SIGKILL may leave: it says what it is, and its name starts with a dot.
 bool IsAnUnfinishedYearFile(const std::string& name) {
@@ -143,7 +159,9 @@ TEST(InterruptedSave, AStalledTerminalAndAResizeDoNotHoldTheSave) {
   s.Resize(100, 30);
   ASSERT_TRUE(s.PumpUntil([&] { return s.Dir().Read("lotto52.ki") == NewYear(); }))
       << "the save did not end";
-  ASSERT_TRUE(s.WaitForSystemCall(SYS_write)) << "the redraw waits for the terminal";
+  ASSERT_TRUE(s.PumpUntil([&] { return WaitsToWrite(s.Pid()); }))
+      << "the redraw waits for the terminal\n"
+      << s.Dump();
   const auto sent = Clock::now();
   s.Signal(SIGTERM);
   EXPECT_EQ(s.WaitForExit(), 128 + SIGTERM);
