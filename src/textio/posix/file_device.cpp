@@ -14,6 +14,7 @@
 
 #include "textio/file_watch.h"
 #include "textio/io_error.h"
+#include "textio/new_file_name.h"
 
 namespace textio {
 namespace {
@@ -73,10 +74,6 @@ Replacement replacement;
 
 // The most symbolic links followed, as many as the system follows.
 constexpr int kMostLinks = 40;
-// The part of the replaced file's name that the new file's name repeats, at most.
-constexpr size_t kLongestNamePart = 200;
-constexpr char kNewFileSuffix[] = ".XXXXXX";
-constexpr size_t kRandomLetters = sizeof kNewFileSuffix - 2;
 
 // All signals wait while the new file's name is recorded with the file made, or forgotten with
 // the file renamed: a handler never removes a file that is not the process's own, nor misses one.
@@ -95,25 +92,6 @@ class AllSignalsHeld {
   sigset_t before_;
 };
 
-// Puts `length` bytes of `text` at `used` in the path, which is then terminated; false, with
-// errno set, when they do not fit.
-bool Append(char* path, size_t& used, const char* text, size_t length) {
-  if (used + length >= PATH_MAX) {
-    errno = ENAMETOOLONG;
-    return false;
-  }
-  std::memcpy(path + used, text, length);
-  used += length;
-  path[used] = '\0';
-  return true;
-}
-
-// The length of the path's directory part, its last slash included; 0 when it has none.
-size_t DirectoryLength(const char* path) {
-  const char* const slash = std::strrchr(path, '/');
-  return slash == nullptr ? 0 : static_cast<size_t>(slash - path) + 1;
-}
-
 // Follows the symbolic links that `name` is, as an open does (and a shell redirection): the
 // replacement's target is then the file they lead to, which may not exist yet. False, with errno
 // set, when the links go round or the path grows too long. A readlink that fails tells that there
@@ -121,7 +99,8 @@ size_t DirectoryLength(const char* path) {
 bool FollowLinks(const char* name) {
   char* const target = replacement.target;
   size_t used = 0;
-  if (!Append(target, used, name, std::strlen(name))) return false;
+  errno = ENAMETOOLONG;
+  if (!AppendToPath(target, PATH_MAX, used, name)) return false;
   char link[PATH_MAX];
   for (int links = 0;; ++links) {
     const ssize_t length = readlink(target, link, sizeof link);
@@ -131,8 +110,9 @@ bool FollowLinks(const char* name) {
       return false;
     }
     // A relative link leads from the link's own directory.
-    used = link[0] == '/' ? 0 : DirectoryLength(target);
-    if (!Append(target, used, link, static_cast<size_t>(length))) return false;
+    used = link[0] == '/' ? 0 : DirectoryLength(target, "/");
+    errno = ENAMETOOLONG;
+    if (!AppendToPath(target, PATH_MAX, used, {link, static_cast<size_t>(length)})) return false;
   }
 }
 
@@ -140,7 +120,7 @@ bool FollowLinks(const char* name) {
 template <typename Use>
 bool WithDirectory(Use use) {
   char* const target = replacement.target;
-  const size_t length = DirectoryLength(target);
+  const size_t length = DirectoryLength(target, "/");
   if (length == 0) return use(".");
   const char kept = target[length];
   target[length] = '\0';
@@ -170,29 +150,12 @@ bool Writable(const char* name) {
   return true;
 }
 
-// Letters and digits that no other file beside the target has: a new file's name.
-void ChooseRandomLetters(char* letters, uint64_t& state) {
-  static constexpr char kLetters[] =
-      "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
-  for (size_t i = 0; i < kRandomLetters; ++i) {
-    state = state * 6364136223846793005u + 1442695040888963407u;
-    letters[i] = kLetters[(state >> 33) % (sizeof kLetters - 1)];
-  }
-}
-
-// The new file beside the target, ".NAME.XXXXXX" (the name that it replaces, and random letters
-// and digits), created as a new year file is: mode 0666 less the umask. -1, with errno set, when
-// it cannot be made.
+// The new file beside the target (new_file_name.h), created as a new year file is: mode 0666 less
+// the umask. -1, with errno set, when it cannot be made.
 int MakeNewFile() {
-  const char* const target = replacement.target;
-  const size_t directory = DirectoryLength(target);
-  const char* const ownName = target + directory;
-  const size_t ownLength = std::strlen(ownName);
   char* const file = replacement.file;
-  size_t used = 0;
-  if (!Append(file, used, target, directory) || !Append(file, used, ".", 1) ||
-      !Append(file, used, ownName, ownLength < kLongestNamePart ? ownLength : kLongestNamePart) ||
-      !Append(file, used, kNewFileSuffix, sizeof kNewFileSuffix - 1)) {
+  if (!NameNewFileBeside(replacement.target, "/", file, PATH_MAX)) {
+    errno = ENAMETOOLONG;
     return -1;
   }
   timespec now{};
@@ -200,7 +163,7 @@ int MakeNewFile() {
   uint64_t state = static_cast<uint64_t>(now.tv_nsec) ^ (static_cast<uint64_t>(getpid()) << 32) ^
                    static_cast<uint64_t>(now.tv_sec);
   for (int tries = 0; tries < 100; ++tries) {
-    ChooseRandomLetters(file + used - kRandomLetters, state);
+    ChooseNewLetters(file, state);
     const AllSignalsHeld held;
     const int fd = open(file, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, 0666);
     if (fd >= 0) {
@@ -240,7 +203,9 @@ uint16_t OpenForWriting(const char* name, int& fd) {
   const bool exists = stat(target, &old) == 0;
   if (!exists && errno != ENOENT) return Failure(FileOperation::kOpen);
   if (exists && S_ISDIR(old.st_mode)) return kAccessDenied;
-  if (exists && !S_ISREG(old.st_mode)) return OpenInPlace(target, fd);
+  // A name without a file's own ("", "dir/") fails to open as it always has.
+  const bool named = target[DirectoryLength(target, "/")] != '\0';
+  if (!named || (exists && !S_ISREG(old.st_mode))) return OpenInPlace(target, fd);
   HoldEndingSignalsUntilClosed();
   if (exists && !Replaceable(old)) return OpenInPlace(target, fd);
   // A file that may not be written is not replaced either.
