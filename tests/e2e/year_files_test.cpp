@@ -97,6 +97,22 @@ namespace fs = std::filesystem;
 
 const std::string kOldYear = "an older year\r\n";
 
+// Found out before anything is written. Windows refuses to write a read-only file for every user;
+// on Linux root may (AsAnotherUser.ReadOnlyYearFileKeepsItsBytes runs it as another user).
+TEST(YearFile, ReadOnlyFileKeepsItsBytes) {
+  if (!IsWindowsProgram(ProgramUnderTest()) && geteuid() == 0) {
+    GTEST_SKIP() << "root may write a read-only file";
+  }
+  LottoRun s({}, {.prepare = [](const WorkDir& dir) {
+               dir.Write("lotto52.ki", kOldYear);
+               fs::permissions(dir / "lotto52.ki", fs::perms(0444));
+             }});
+  ASSERT_TRUE(TypeLines(s, kEntry));
+  ExpectRuntimeErrorStop(s, 5);
+  EXPECT_EQ(s.Dir().Read("lotto52.ki"), kOldYear);
+  EXPECT_EQ(NamesIn(s.Dir().Path()), (std::vector<std::string>{"lotto52.ki", "lottosz.dat"}));
+}
+
 struct stat StatusOf(const fs::path& path) {
   struct stat status {};
   EXPECT_EQ(lstat(path.c_str(), &status), 0) << path;
