@@ -26,12 +26,14 @@ size_t DirectoryLength(const char* path, std::string_view separators) {
   return last == std::string_view::npos ? 0 : last + 1;
 }
 
+// No substr here: its check for a position past the end would bring in the C++ runtime's
+// exceptions, which the program is built without.
 bool NameNewFileBeside(const char* target, std::string_view separators, char* name, size_t room) {
-  const std::string_view path(target);
   const size_t directory = DirectoryLength(target, separators);
-  const std::string_view ownName = path.substr(directory).substr(0, kLongestNamePart);
+  std::string_view ownName(target + directory);
+  if (ownName.size() > kLongestNamePart) ownName.remove_suffix(ownName.size() - kLongestNamePart);
   size_t used = 0;
-  return AppendToPath(name, room, used, path.substr(0, directory)) &&
+  return AppendToPath(name, room, used, {target, directory}) &&
          AppendToPath(name, room, used, ".") && AppendToPath(name, room, used, ownName) &&
          AppendToPath(name, room, used, kLetterPlaces);
 }

@@ -101,9 +101,10 @@ bool FollowLinks(const char* name) {
   size_t used = 0;
   errno = ENAMETOOLONG;
   if (!AppendToPath(target, PATH_MAX, used, name)) return false;
-  char link[PATH_MAX];
+  // The new file is not named yet: its room holds each link read.
+  char* const link = replacement.file;
   for (int links = 0;; ++links) {
-    const ssize_t length = readlink(target, link, sizeof link);
+    const ssize_t length = readlink(target, link, PATH_MAX);
     if (length < 0) return true;
     if (links == kMostLinks) {
       errno = ELOOP;
