@@ -15,6 +15,7 @@
 #include "textio/file_watch.h"
 #include "textio/io_error.h"
 #include "textio/new_file_name.h"
+#include "textio/posix/errno_error.h"
 
 namespace textio {
 namespace {
