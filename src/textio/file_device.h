@@ -8,7 +8,8 @@
 // flushes to the disk and renames over it, with the old file's owner, group and permission bits.
 // Whatever ends the process before, the file is the old one or the whole new one; a failed write
 // or close removes the new file. A named pipe, a device, a file with other hard links, and one
-// that may be written where no new file may be made beside it, are written in place.
+// that may be written but not replaced (no new file may be made beside it, or a sticky directory
+// keeps its replacing for its owner), are written in place.
 //
 // While a regular file is open for writing, the signals that would end the run wait until it is
 // closed (signals.h). Not for a named pipe or a device, whose open or writes may wait for ever.
