@@ -38,8 +38,8 @@ void BeforeDiskFileCall() {
 // bytes are read where they are. One file at a time has it: another one open meanwhile is read a
 // buffer at a time.
 struct ReadAheadBlock {
+  alignas(64) uint8_t bytes[kReadAheadSize];  // on cache lines: no load of the scan straddles two
   bool taken = false;
-  uint8_t bytes[kReadAheadSize];
 };
 ReadAheadBlock readAhead;
 
