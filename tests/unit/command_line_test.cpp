@@ -17,9 +17,9 @@ TEST(ArgumentsTest, RunOrAnswer) {
   struct Case {
     std::vector<const char*> arguments;
     bool runs;
-    int status;                  // of the answer
-    std::string_view firstPiece; // of the answer: the start of the usage, the version, an error
-    std::string_view named;      // in the usage error
+    int status;                   // of the answer
+    std::string_view firstPiece;  // of the answer: the start of the usage, the version, an error
+    std::string_view named;       // in the usage error
   };
   const Case cases[] = {
       {{}, true, 0, "", ""},
