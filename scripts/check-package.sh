@@ -68,10 +68,9 @@ run_e2e_tests() {
 }
 # The count of tests passed, those skipped and the reasons given, from a ctest log.
 test_summary() {
-  grep -E '^[0-9]+% tests passed' "$1"
+  grep -E '^[0-9]+% tests passed' "$1" || fail "no tests were run ($1)"
   grep -E '^[[:space:]]+[0-9]+ - .* \(Skipped\)$' "$1" || true
-  grep -A1 -E '^[0-9]+: .*: Skipped$' "$1" | grep -vE 'Skipped$|^--$' | sed 's/^[0-9]*: /  why: /' |
-    LC_ALL=C sort -u
+  awk '/^[0-9]+: .*: Skipped$/ { getline; sub(/^[0-9]+: /, "  why: "); print }' "$1" | LC_ALL=C sort -u
 }
 
 # The copyright file's licence stanza holds the text of LICENSE after its title and copyright.
