@@ -1,6 +1,5 @@
 #include "textio/console.h"
 
-#include <cstdlib>
 #include <optional>
 #include <string_view>
 #include <utility>
@@ -47,7 +46,7 @@ Screen ScreenOfSize(TerminalSize size) {
 }
 
 bool TerminalIsDumb() {
-  const char* term = std::getenv("TERM");
+  const char* term = EnvironmentValue("TERM");
   return term != nullptr && std::string_view(term) == "dumb";
 }
 

@@ -9,6 +9,7 @@
 
 #include "textio/file_watch.h"
 #include "textio/io_error.h"
+#include "textio/posix/errno_error.h"
 
 namespace textio {
 namespace {
