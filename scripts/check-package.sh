@@ -50,12 +50,15 @@ check_documents() {
   esac
   same_bytes "$doc/examples/lottosz.dat" examples/lottosz.dat
 }
-# What an install holds under its prefix; the package compresses the README, as dh_compress does.
+# What an install holds under its prefix; the package compresses the README, as dh_compress does,
+# and adds lintian's overrides.
 installed_files() {
   local prefix=$1 readme=$2
+  shift 2
   printf '%s\n' "$prefix/bin/lotto" "$prefix/share/doc/lotto/$readme" \
     "$prefix/share/doc/lotto/changelog.gz" "$prefix/share/doc/lotto/copyright" \
-    "$prefix/share/doc/lotto/examples/lottosz.dat" "$prefix/share/man/man1/lotto.1.gz"
+    "$prefix/share/doc/lotto/examples/lottosz.dat" "$prefix/share/man/man1/lotto.1.gz" "$@" |
+    LC_ALL=C sort
 }
 # The end-to-end suite of the tests' build, run against another binary.
 # Its output is shown whole when a test fails, else its summary.
@@ -130,8 +133,9 @@ debs=$(cd "$first" && ls ./*.deb | sed 's|^\./||')
 echo "$debs"
 
 echo "== lintian"
-# Every finding fails, the pedantic, informational and experimental ones too, but for these, each
-# with its reason (none at present):
+# Every finding fails, the pedantic, informational and experimental ones too, an override that is
+# no longer used among them, but for these, each with its reason (none at present; the package's
+# own overrides, each with its reason, are in debian/lotto.lintian-overrides):
 accepted_findings=()
 suppress=$(IFS=,; echo "${accepted_findings[*]}")
 status=0
@@ -176,7 +180,7 @@ esac
 echo "Depends: $(field Depends)"
 unpacked="$scratch/root"
 dpkg-deb -x "$deb" "$unpacked"
-expect_files "$unpacked" "$(installed_files usr README.md.gz)"
+expect_files "$unpacked" "$(installed_files usr README.md.gz usr/share/lintian/overrides/lotto)"
 [ -x "$unpacked/usr/bin/lotto" ] || fail "the packaged lotto is not executable"
 check_manual_page "$unpacked/usr/share/man/man1/lotto.1.gz"
 check_documents "$unpacked/usr/share/doc/lotto" README.md.gz
