@@ -44,7 +44,7 @@ class KeyDecoder {
     kControlSequence,       // ESC [ or ESC O, then parameters up to a final byte
     kLinuxFunctionKey,      // ESC [ [, then one letter
     kMouseReport,           // ESC [ M, then three bytes of any value
-    kControlString,         // ESC ], ESC P, ESC _, ESC ^ or ESC X, up to BEL or ST (ESC \\)
+    kControlString,         // ESC ], ESC P, ESC _, ESC ^ or ESC X, up to BEL or ST (ESC \)
     kControlStringEscape,   // an Esc inside a string: ST when a backslash follows
     kUtf8
   };
