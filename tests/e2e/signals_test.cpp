@@ -241,6 +241,64 @@ TEST_F(FileFromPipeTest, SigintDuringTheFileOperationEndsWith255AndNoMessage) {
       SameTerminalSettings(session_.InitialTerminalSettings(), session_.FinalTerminalSettings()));
 }
 
+// ---- Keys typed ahead while a file operation waits for ever: the open of a named pipe that has
+// no writer ----
+
+using Clock = std::chrono::steady_clock;
+
+// However many keys come before it, a Ctrl-C typed ends the run at once: more than the terminal's
+// input queue and the program's together, and more than the program keeps.
+class CtrlCBehindKeysTest : public ::testing::TestWithParam<size_t> {};
+
+TEST_P(CtrlCBehindKeysTest, EndsTheRunAtOnce) {
+  LottoRun s({}, {.lottosz = std::nullopt, .prepare = MakePipe});
+  ASSERT_TRUE(TypeLines(s, kAWholeRun));
+  ASSERT_TRUE(s.WaitForSystemCall(SYS_openat));
+  s.Type(std::string(GetParam(), '7'));
+  const auto sent = Clock::now();
+  s.Type("\x03");
+  s.PumpUntil([&] { return s.ReapIfEnded(); });
+  const auto acted = std::chrono::duration<double, std::milli>(Clock::now() - sent).count();
+  std::printf("[ measured ] Ctrl-C behind %zu keys: %.1f ms from its typing to the end\n",
+              GetParam(), acted);
+
+  EXPECT_EQ(s.WaitForExit(), 255);
+  EXPECT_EQ(s.Stdout(), "");
+  std::vector<std::string> screen = WeekAskedScreen();
+  screen[15] = "^C";
+  EXPECT_TRUE(ScreenIs(s, screen));
+  EXPECT_EQ(s.UnreadInputAtExit(), 0) << "the keys typed ahead are thrown away";
+  EXPECT_TRUE(SameTerminalSettings(s.InitialTerminalSettings(), s.FinalTerminalSettings()));
+}
+
+INSTANTIATE_TEST_SUITE_P(Keys, CtrlCBehindKeysTest, ::testing::Values(5000, 100000),
+                         [](const auto& info) { return std::to_string(info.param) + "Keys"; });
+
+// Without a Ctrl-C, the keys typed meanwhile are all read after the operation, in order: ten
+// thousand times two letters and two Backspaces leave nothing, and the three letters after them
+// stand at the wait for Enter.
+TEST(TypedAhead, KeysTypedWhileAFileOperationWaitsAreReadInOrderAfterIt) {
+  LottoRun s({}, {.lottosz = std::nullopt, .prepare = MakePipe});
+  ASSERT_TRUE(TypeLines(s, kAWholeRun));
+  ASSERT_TRUE(s.WaitForSystemCall(SYS_openat));
+  std::string keys;
+  for (int i = 0; i < 10000; ++i) keys += "ab\x7f\x7f";
+  s.Type(keys + "xyz");
+  const int pipe = open((s.Dir() / "lottosz.dat").c_str(), O_WRONLY | O_CLOEXEC);
+  ASSERT_GE(pipe, 0);
+  const std::string year = YearText(FixtureYear());
+  ASSERT_EQ(write(pipe, year.data(), year.size()), static_cast<ssize_t>(year.size()));
+  close(pipe);
+  ASSERT_TRUE(s.WaitForInput());
+  std::vector<std::string> expected = FirstScreenRows(
+      {{"1 2 3 4 5", "", "", "", ""}, "1  2  3  4  5", "1", WeekRow(FixtureYear()[0])});
+  expected[23] = "xyz";
+  EXPECT_TRUE(ScreenIs(s, expected));
+  s.Type("\x7f\x7f\x7f");
+  EXPECT_EQ(FinishRun(s), 0);
+  EXPECT_EQ(s.Dir().Read("lotto52.ki"), YearFile(FixtureYear(), {1, 2, 3, 4, 5}));
+}
+
 // The terminal's settings are gone with it; the process ends as SIGHUP ends it, saying nothing.
 TEST(HangUp, TheTerminalGoingAwayEndsTheRunAsSighup) {
   LottoRun s({}, {.lottosz = std::nullopt});

@@ -145,7 +145,7 @@ class ControllingTerminal final : public Terminal {
       if (events < 0) return Failed();
       if (events == 0) return kTimedOut;
     }
-    typed_.Clear();
+    typed_.Compact();
     const ssize_t got = read(ttyFd_, typed_.Room(), typed_.RoomLeft());
     if (got > 0) {
       typed_.Added(static_cast<size_t>(got));
@@ -220,14 +220,21 @@ class ControllingTerminal final : public Terminal {
     }
   }
 
-  // Takes the bytes that have arrived into the queue of typed bytes, without waiting.
+  // Takes the bytes that have arrived into the queue of typed bytes, without waiting: all of them,
+  // so that a Ctrl-C among them is found, and no more than the queue holds in one look when they
+  // keep coming.
   void TakeWaitingInput() {
     typed_.Compact();
-    if (typed_.Full()) return;
-    struct pollfd ready = {ttyFd_, POLLIN, 0};
-    if (poll(&ready, 1, 0) <= 0 || (ready.revents & POLLIN) == 0) return;
-    const ssize_t got = read(ttyFd_, typed_.Room(), typed_.RoomLeft());
-    if (got > 0) typed_.Added(static_cast<size_t>(got));
+    for (size_t taken = 0; taken < TypedQueue::kSize;) {
+      struct pollfd ready = {ttyFd_, POLLIN, 0};
+      if (poll(&ready, 1, 0) <= 0 || (ready.revents & POLLIN) == 0) return;
+      const size_t room = typed_.RoomLeft();
+      const ssize_t got = read(ttyFd_, typed_.Room(), room);
+      if (got <= 0) return;
+      typed_.Added(static_cast<size_t>(got));
+      if (static_cast<size_t>(got) < room) return;  // that was all
+      taken += static_cast<size_t>(got);
+    }
   }
 
   // The terminal, opened once: keys, writes and settings; the signal handlers set its

@@ -131,7 +131,7 @@ class ConsoleTerminal final : public Terminal {
   int ReadByte(int timeoutMs) override {
     for (;;) {
       if (typed_.Holds()) return typed_.Take();
-      typed_.Clear();
+      typed_.Compact();
       HANDLE waits[] = {wakeEvent, consoleIn};
       const DWORD wait = timeoutMs < 0 ? INFINITE : static_cast<DWORD>(timeoutMs);
       const DWORD woken = WaitForMultipleObjects(2, waits, FALSE, wait);
@@ -186,9 +186,7 @@ class ConsoleTerminal final : public Terminal {
 
  private:
   void Push(uint8_t key, WORD times) {
-    for (WORD i = 0; i < times; ++i) {
-      if (!typed_.Push(key)) return;
-    }
+    for (WORD i = 0; i < times; ++i) typed_.Push(key);
   }
 
   // A key held down comes as one event with a repeat count.
@@ -211,12 +209,12 @@ class ConsoleTerminal final : public Terminal {
     return true;
   }
 
-  // Takes the records that have arrived, without waiting.
+  // Takes the records that have arrived, without waiting: all of them, so that a Ctrl-C among them
+  // is found.
   void TakeWaitingRecords() {
     typed_.Compact();
     DWORD waiting = 0;
-    while (!typed_.Full() && GetNumberOfConsoleInputEvents(consoleIn, &waiting) && waiting > 0 &&
-           TakeRecords()) {
+    while (GetNumberOfConsoleInputEvents(consoleIn, &waiting) && waiting > 0 && TakeRecords()) {
     }
   }
 
