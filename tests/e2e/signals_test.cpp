@@ -310,6 +310,68 @@ TEST(HangUp, TheTerminalGoingAwayEndsTheRunAsSighup) {
   EXPECT_EQ(s.Stderr(), "");
 }
 
+// ---- A signal at the moment raw mode is switched on ----
+
+// A library preloaded into the program raises `signal` inside its `rawSwitch`th call that switches
+// the terminal to raw mode (1: at the start; 2: when it goes on after a stop), just after the
+// terminal took the settings.
+SessionOptions WithSignalInRawSwitch(int rawSwitch, int signal) {
+  const char* sanitizer = std::getenv("ASAN_OPTIONS");
+  // The sanitizer's runtime would refuse to come after the preloaded library.
+  const std::string sanitizerOptions =
+      (sanitizer != nullptr && *sanitizer != '\0' ? std::string(sanitizer) + ":" : "") +
+      "verify_asan_link_order=0";
+  return {.environment = {"LD_PRELOAD=" LOTTO_RAISE_IN_TCSETATTR,
+                          "LOTTO_RAW_SWITCH=" + std::to_string(rawSwitch),
+                          "LOTTO_RAISED_SIGNAL=" + std::to_string(signal),
+                          "ASAN_OPTIONS=" + sanitizerOptions}};
+}
+
+struct RawSwitchCase {
+  const char* name;
+  friend void PrintTo(const RawSwitchCase& c, std::ostream* out) { *out << c.name; }
+  int rawSwitch;
+  int signal;
+};
+
+const RawSwitchCase kRawSwitchCases[] = {
+    {"SigtermAtTheStart", 1, SIGTERM},
+    {"SighupAtTheStart", 1, SIGHUP},
+    {"SigtermWhenContinuedAfterAStop", 2, SIGTERM},
+};
+
+class RawSwitchTest : public ::testing::TestWithParam<RawSwitchCase> {};
+
+TEST_P(RawSwitchTest, AnEndingSignalLeavesTheTerminalAsItWasFound) {
+  const RawSwitchCase& c = GetParam();
+  LottoRun s(WithSignalInRawSwitch(c.rawSwitch, c.signal), {.lottosz = std::nullopt});
+  if (c.rawSwitch == 2) {
+    ASSERT_TRUE(s.WaitForInput());
+    s.Signal(SIGTSTP);
+    ASSERT_TRUE(s.WaitForStop());
+    s.Signal(SIGCONT);
+  }
+  EXPECT_EQ(s.WaitForExit(), 128 + c.signal);
+  EXPECT_EQ(s.TerminatingSignal(), c.signal);
+  EXPECT_TRUE(SameTerminalSettings(s.InitialTerminalSettings(), s.FinalTerminalSettings()));
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, RawSwitchTest, ::testing::ValuesIn(kRawSwitchCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// A stop asked for inside the switch at the start: stopped, the terminal is the shell's; continued,
+// the run goes on in raw mode.
+TEST(RawSwitch, AStopAskedForInsideTheSwitchStopsWithTheTerminalAsItWasFound) {
+  LottoRun s(WithSignalInRawSwitch(1, SIGTSTP));
+  ASSERT_TRUE(s.WaitForStop());
+  EXPECT_TRUE(SameTerminalSettings(s.InitialTerminalSettings(), s.CurrentTerminalSettings()));
+  s.Signal(SIGCONT);
+  FinishNormally(s);
+  EXPECT_EQ(s.WaitForExit(), 0);
+  EXPECT_EQ(s.Dir().Read("lotto52.ki"), YearFile(FixtureYear(), {1, 2, 3, 4, 5}));
+  EXPECT_TRUE(SameTerminalSettings(s.InitialTerminalSettings(), s.FinalTerminalSettings()));
+}
+
 // ---- SIGINT at a prompt, suspend and resume ----
 
 TEST(Sigint, AtAPromptActsAsCtrlC) {
@@ -735,6 +797,28 @@ TEST(JobControl, StartedInTheBackgroundItRunsWhenBroughtToTheForeground) {
   EXPECT_NE(s.Output().find("status=0"), std::string::npos) << s.Dump();
   EXPECT_EQ(s.Output().find("terminal"), std::string::npos) << "no complaint about the terminal";
   EXPECT_EQ(s.Dir().Read("lotto52.ki"), YearFile(FixtureYear(), {1, 2, 3, 4, 5}));
+  EXPECT_EQ(s.Dir().Read("after"), s.Dir().Read("before")) << "the terminal settings as they were";
+}
+
+// A job stopped in the background at its switch to raw mode never changed the terminal: the
+// shell's SIGTERM ends it with nothing put back (the settings it saved may be the line editor's of
+// the shell, taken while the shell read the next command).
+TEST(JobControl, ASigtermToTheJobStoppedInTheBackgroundLeavesTheShellsTerminal) {
+  LottoRun s({.program = "/bin/bash",
+              .environment = {"PS1=$ ", "HISTFILE=/dev/null", "TMOUT"},
+              .streamsOnTerminal = true,
+              .arguments = {"--norc", "--noprofile", "-i"}});
+  ASSERT_TRUE(s.WaitForText("$"));
+  s.Type("stty -g > before; '" + ProgramUnderTest() + "' & echo \"jo\"\"b=$!\"\r");
+  ASSERT_TRUE(s.WaitForText("job="));
+  const std::string shown = s.Output();
+  const pid_t job = std::stoi(shown.substr(shown.find("job=") + 4));
+  ASSERT_TRUE(s.PumpUntil([&] { return ProcessState(job) == 'T'; })) << s.Dump();
+  s.Type("kill %1\r");
+  ASSERT_TRUE(s.PumpUntil([&] { return ProcessState(job) == '\0'; })) << s.Dump();
+  s.Type("jobs; stty -g > after; exit\r");
+  EXPECT_EQ(s.WaitForExit(), 0);
+  EXPECT_NE(s.Output().find("Terminated"), std::string::npos) << s.Dump();
   EXPECT_EQ(s.Dir().Read("after"), s.Dir().Read("before")) << "the terminal settings as they were";
 }
 

@@ -43,6 +43,28 @@ int SetSettings(int fd, const termios& settings) {
   return Retried([&] { return tcsetattr(fd, TCSANOW, &settings); });
 }
 
+// Switches the terminal to raw mode and sets the handlers' flag as one step: every signal waits
+// for the end of the call, but SIGTTOU, by which the system stops a process in the background
+// inside it, and SIGCONT, whose handler then makes the call return. An ending signal that came
+// meanwhile (the shell's SIGTERM to a stopped job) then acts before the next try, with nothing to
+// put back: the settings saved are the shell's of long ago.
+bool SwitchToRawMode(int fd, const termios& raw) {
+  sigset_t held, before;
+  sigfillset(&held);
+  sigdelset(&held, SIGTTOU);
+  sigdelset(&held, SIGCONT);
+  int result;
+  do {
+    sigprocmask(SIG_BLOCK, &held, &before);
+    result = tcsetattr(fd, TCSANOW, &raw);
+    const int error = errno;
+    if (result == 0) rawModeActive = 1;
+    sigprocmask(SIG_SETMASK, &before, nullptr);
+    errno = error;
+  } while (result != 0 && errno == EINTR);
+  return result == 0;
+}
+
 // False with errno set when the terminal refused the bytes, or with EINTR when a Ctrl-Break came
 // while it waited for the terminal to take them. Async-signal-safe. The descriptor may have been
 // made non-blocking to wake a read (see WakeRead): a full terminal is then waited for.
@@ -102,9 +124,7 @@ class ControllingTerminal final : public Terminal {
     rawSettings_.c_cc[VMIN] = 1;
     rawSettings_.c_cc[VTIME] = 0;
     // TCSANOW keeps what was typed before the first prompt.
-    if (SetSettings(ttyFd_, rawSettings_) != 0) return false;
-    rawModeActive = 1;
-    return true;
+    return SwitchToRawMode(ttyFd_, rawSettings_);
   }
 
   // The settings first: they take effect even when the terminal takes no output, and the reset
@@ -184,7 +204,7 @@ class ControllingTerminal final : public Terminal {
   }
 
   void ResumeRawMode() override {
-    if (!rawModeActive && SetSettings(ttyFd_, rawSettings_) == 0) rawModeActive = 1;
+    if (!rawModeActive) SwitchToRawMode(ttyFd_, rawSettings_);
   }
 
   void WatchKeys(bool on) override {
