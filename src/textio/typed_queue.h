@@ -11,6 +11,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "textio/control_bytes.h"
+
 namespace textio {
 
 class TypedQueue {
@@ -29,6 +31,7 @@ class TypedQueue {
   void Clear() {
     start_ = end_ = 0;
     std::fill(dropped_, dropped_ + 256, false);
+    lineFeedsAsEnter_ = 0;
   }
   // Moves what is held to the front, so that the room left is all at the end.
   void Compact() {
@@ -41,6 +44,10 @@ class TypedQueue {
   uint8_t* Room() { return Full() ? overflow_ : bytes_ + end_; }
   size_t RoomLeft() const { return Full() ? sizeof overflow_ : kSize - end_; }
   void Added(size_t count) {
+    uint8_t* const added = Room();
+    for (size_t i = 0; i < count && lineFeedsAsEnter_ > 0; ++i, --lineFeedsAsEnter_) {
+      if (added[i] == kLineFeed) added[i] = kCarriageReturn;
+    }
     if (!Full()) {
       end_ += count;
       return;
@@ -51,6 +58,9 @@ class TypedQueue {
     Room()[0] = byte;
     Added(1);
   }
+  // The next `count` bytes that come were typed before raw mode was set, when the terminal's
+  // cooked mode turned Enter into a line feed: a line feed among them is an Enter.
+  void TakeLineFeedsAsEnter(size_t count) { lineFeedsAsEnter_ = count; }
 
  private:
   bool Full() const { return end_ == kSize; }
@@ -60,6 +70,7 @@ class TypedQueue {
   bool dropped_[256] = {};
   size_t start_ = 0;
   size_t end_ = 0;
+  size_t lineFeedsAsEnter_ = 0;
 };
 
 }  // namespace textio

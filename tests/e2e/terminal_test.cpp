@@ -105,6 +105,28 @@ TEST(Terminal, ReportsTypedAmongTheNumbersAreSwallowedWhole) {
   EXPECT_EQ(s.Dir().Read("lotto52.ki"), YearFile(FixtureYear(), {5, 12, 33, 47, 80}));
 }
 
+// ---- Keys typed before the start ----
+
+// Keys typed while the shell starts the program are taken by the terminal in its cooked mode,
+// which turns Enter into a line feed: such a line feed ends the line as Enter does. A line feed
+// typed later (Ctrl-J) is a control key, and ignored.
+TEST(Terminal, AnEnterTypedBeforeTheStartEndsItsLine) {
+  LottoRun s({.typedBeforeStart = "1 2 3 4 5\r"});
+  ASSERT_TRUE(s.WaitForInput());
+  EXPECT_TRUE(ScreenIs(
+      s, FirstScreenRows(
+             {{"1 2 3 4 5", "", "", "", ""}, "1  2  3  4  5", "", "", Reached::kWeekAsked})));
+  s.Type("1\n");
+  ASSERT_TRUE(s.WaitForInput());
+  EXPECT_EQ(s.Row(15), AtColumn10(kAskWeek + "1")) << "the line goes on";
+  EXPECT_EQ(s.Row(17), "");
+  s.Type("\r");
+  ASSERT_TRUE(s.WaitForInput());
+  EXPECT_EQ(s.Row(17), AtColumn10(WeekRow(FixtureYear()[0])));
+  EXPECT_EQ(FinishRun(s), 0);
+  EXPECT_EQ(s.Dir().Read("lotto52.ki"), YearFile(FixtureYear(), {1, 2, 3, 4, 5}));
+}
+
 // ---- Start-ups that end before anything is drawn ----
 
 struct RefusedStartCase {

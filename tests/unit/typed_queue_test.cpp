@@ -88,5 +88,16 @@ TEST(TypedQueueTest, PushAddsAtTheEnd) {
   EXPECT_EQ(TakeAll(*queue), "123");
 }
 
+// What was typed before raw mode went through the terminal's cooked mode, where Enter became a
+// line feed: those line feeds are Enters again, and no later one.
+TEST(TypedQueueTest, LineFeedsTypedBeforeRawModeAreEnters) {
+  auto queue = NewQueue();
+  queue->TakeLineFeedsAsEnter(6);
+  Read(*queue, "1\n2");
+  queue->Push('\n');
+  Read(*queue, "3\n\n");
+  EXPECT_EQ(TakeAll(*queue), "1\r2\r3\r\n");
+}
+
 }  // namespace
 }  // namespace textio

@@ -124,7 +124,12 @@ class ControllingTerminal final : public Terminal {
     rawSettings_.c_cc[VMIN] = 1;
     rawSettings_.c_cc[VTIME] = 0;
     // TCSANOW keeps what was typed before the first prompt.
-    return SwitchToRawMode(ttyFd_, rawSettings_);
+    if (!SwitchToRawMode(ttyFd_, rawSettings_)) return false;
+    int typedBefore = 0;
+    if (ioctl(ttyFd_, FIONREAD, &typedBefore) == 0 && typedBefore > 0) {
+      typed_.TakeLineFeedsAsEnter(static_cast<size_t>(typedBefore));
+    }
+    return true;
   }
 
   // The settings first: they take effect even when the terminal takes no output, and the reset

@@ -207,6 +207,10 @@ void PtySession::Start() {
     fcntl(master_, F_SETFL, fcntl(master_, F_GETFL) | O_NONBLOCK);
     slaveName_ = ttyname(slave_) ? ttyname(slave_) : "";
     tcgetattr(slave_, &initialSettings_);
+    const std::string& early = options_.typedBeforeStart;
+    if (write(master_, early.data(), early.size()) != static_cast<ssize_t>(early.size())) {
+      ADD_FAILURE() << "typing before the start failed";
+    }
   }
 
   // Everything the child needs is built before the fork.

@@ -71,6 +71,9 @@ struct SessionOptions {
   bool streamsOnTerminal = false;        // standard output and error the terminal, as a shell's
   std::vector<int> ignoredSignals{};     // ignored when the program starts, as nohup does
   std::vector<std::string> arguments{};  // after the program's name
+  // Typed before the program starts, when the terminal is still in its cooked mode (which turns
+  // Enter, "\r", into a line feed and echoes the keys).
+  std::string typedBeforeStart{};
 };
 
 // A 1-based screen position.
