@@ -33,6 +33,7 @@ listed=$(unzip -Z1 build/windows-test/lotto-*-windows-x64.zip | sed 's|^[^/]*/||
 # does not pass on), and what wine's console reads otherwise from the terminal than a Windows
 # console from its keyboard (a Ctrl-C, which it turns into a signal, among other keys typed).
 cases='^e2e\.(MainRun|LineEditing|RuntimeError|Sigint|YearFile\.|InputFault\.DirectoryInPlace'
+cases+='|HangUp\.AReadOfTheTerminalGone'
 cases+='|Cases/(WeekEntry|WindowSize|Statistics|Report|YearFile'
 cases+='|ChangedYearFile|MalformedYearFile|MalformedTypedNumber|UnwritableYearFile)Test\.'
 cases+='|Cases/CtrlCTest\..*/(AtTheFirstPrompt|AtTheWeekPrompt|AtTheWaitAfterTheCompletionMessage)'

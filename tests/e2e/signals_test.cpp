@@ -372,6 +372,21 @@ TEST(RawSwitch, AStopAskedForInsideTheSwitchStopsWithTheTerminalAsItWasFound) {
   EXPECT_TRUE(SameTerminalSettings(s.InitialTerminalSettings(), s.FinalTerminalSettings()));
 }
 
+// A read of a terminal that has gone away is a read fault when no SIGHUP ends the run first: it is
+// ignored under nohup, and sent only to the session's leader when the program is not it. Under
+// wine, whose console then fails the read, the same.
+TEST(HangUp, AReadOfTheTerminalGoneIsAReadFault) {
+  LottoRun s({.ignoredSignals = {SIGHUP}}, {.lottosz = std::nullopt});
+  ASSERT_TRUE(s.WaitForInput());
+  const auto hungUp = Clock::now();
+  s.HangUp();
+  s.PumpUntil([&] { return s.ReapIfEnded(); });
+  std::printf("[ measured ] %.1f ms from the hang-up to the end\n",
+              std::chrono::duration<double, std::milli>(Clock::now() - hungUp).count());
+  EXPECT_EQ(s.WaitForExit(), 161);
+  EXPECT_TRUE(IsRuntimeError(s.Stdout(), 161));
+}
+
 // ---- SIGINT at a prompt, suspend and resume ----
 
 TEST(Sigint, AtAPromptActsAsCtrlC) {
