@@ -70,10 +70,12 @@ uint16_t OpenDiskFile(const char* name, bool forWriting, FileHandle& handle) {
   }
   struct stat status;
   const bool known = fstat(fd, &status) == 0;
-  if (known && S_ISDIR(status.st_mode)) {
+  // A directory, or a terminal, where a file is expected: a terminal read as a file would take
+  // the keys typed, a Ctrl-C among them.
+  if (known && (S_ISDIR(status.st_mode) || (S_ISCHR(status.st_mode) && isatty(fd)))) {
     close(fd);
     FileLetGo();
-    return kAccessDenied;  // a directory where a file is expected
+    return kAccessDenied;
   }
   if (!forWriting && known && S_ISREG(status.st_mode) && readAhead.fd < 0) {
     readAhead.fd = fd;
