@@ -27,6 +27,8 @@ volatile sig_atomic_t rawModeActive = 0;
 volatile sig_atomic_t scrollRegionSet = 0;
 // Counts the Ctrl-Breaks signalled: a write that sees it change gives up.
 volatile sig_atomic_t writeInterruptions = 0;
+// Whether keys arriving raise SIGURG (WatchKeys).
+volatile sig_atomic_t keysWatched = 0;
 
 // A terminal call that a signal interrupts is made again: in the background, the system stops the
 // process (SIGTTOU) and the call fails with EINTR once it is continued, in the foreground or not.
@@ -219,9 +221,15 @@ class ControllingTerminal final : public Terminal {
     fcntl(ttyFd_, F_SETFL, on ? flags | O_ASYNC : flags & ~O_ASYNC);
     // Turned on, the terminal tells its whole foreground process group: this process only.
     if (on) fcntl(ttyFd_, F_SETOWN, pid_);
+    keysWatched = on ? 1 : 0;
 #else
     static_cast<void>(on);
 #endif
+  }
+
+  bool KeysWaitWhileWatched() const {
+    struct pollfd ready = {ttyFd_, POLLIN, 0};
+    return keysWatched && poll(&ready, 1, 0) > 0 && (ready.revents & POLLIN) != 0;
   }
 
   void Restore() override {
@@ -246,19 +254,19 @@ class ControllingTerminal final : public Terminal {
   }
 
   // Takes the bytes that have arrived into the queue of typed bytes, without waiting: all of them,
-  // so that a Ctrl-C among them is found, and no more than the queue holds in one look when they
-  // keep coming.
+  // so that a Ctrl-C among them is found. A look that stopped short would leave one behind that
+  // no key coming later tells of: the terminal's queue may be full, its writer waiting.
   void TakeWaitingInput() {
     typed_.Compact();
-    for (size_t taken = 0; taken < TypedQueue::kSize;) {
+    for (;;) {
       struct pollfd ready = {ttyFd_, POLLIN, 0};
-      if (poll(&ready, 1, 0) <= 0 || (ready.revents & POLLIN) == 0) return;
-      const size_t room = typed_.RoomLeft();
-      const ssize_t got = read(ttyFd_, typed_.Room(), room);
+      const int events = poll(&ready, 1, 0);
+      if (events < 0 && errno == EINTR) continue;
+      if (events <= 0 || (ready.revents & POLLIN) == 0) return;
+      const ssize_t got = read(ttyFd_, typed_.Room(), typed_.RoomLeft());
+      if (got < 0 && errno == EINTR) continue;
       if (got <= 0) return;
       typed_.Added(static_cast<size_t>(got));
-      if (static_cast<size_t>(got) < room) return;  // that was all
-      taken += static_cast<size_t>(got);
     }
   }
 
@@ -295,6 +303,10 @@ void WakeTerminalRead() {
 
 void InterruptTerminalWrite() {
   writeInterruptions = writeInterruptions + 1;
+}
+
+bool KeysWaitWhileWatched() {
+  return controllingTerminal.KeysWaitWhileWatched();
 }
 
 }  // namespace textio

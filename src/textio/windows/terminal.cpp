@@ -259,4 +259,9 @@ void WakeTerminalRead() {
 // A write to the console does not wait for it to take output.
 void InterruptTerminalWrite() {}
 
+// The console's keys wake no file operation (see WatchKeys).
+bool KeysWaitWhileWatched() {
+  return false;
+}
+
 }  // namespace textio
