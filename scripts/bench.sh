@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # The benchmark: lotto as a user meets it, side by side with the floor (bench/floor.c, the least a
 # program can do to show the first prompt and echo keys), on pseudo-terminals with the sample year
-# and one fixed key script: start-up, whole runs and bytes at 80 by 25; the echo of single keys
-# and of a paste at 80 by 25, 132 by 43 and 255 by 255. Installs what it needs when missing,
-# builds in release mode and prints a Markdown table of medians and ratios beside the targets.
+# and one fixed key script: start-up, whole runs (and what flushing the year file to the disk costs
+# them) and bytes at 80 by 25; the echo of single keys and of a paste at 80 by 25, 132 by 43 and
+# 255 by 255. Installs what it needs when missing, builds in release mode and prints a Markdown
+# table of medians and ratios beside the targets.
 #
 # Environment: STARTUP_RUNS (default 50), ECHO_PAIRS (digit and Backspace pairs a size, default
 # 2000), PASTE_RUNS (pastes a size, default 11), PASTE_PAIRS (pairs a paste, default 10000),
@@ -24,13 +25,15 @@ packages=(cmake g++ make strace)
 
 echo "Building in $build ..." >&2
 cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF -DLOTTO_BENCH=ON >/dev/null
-cmake --build "$build" -j"$(nproc)" --target lotto lotto_traced bench_floor pty_driver alloc_counter >/dev/null
+cmake --build "$build" -j"$(nproc)" --target lotto lotto_traced bench_floor pty_driver alloc_counter \
+  no_flush >/dev/null
 
 lotto=$build/lotto
 traced=$build/bench/lotto_traced
 floor=$build/bench/bench_floor
 driver=$build/bench/pty_driver
 counter=$build/bench/liballoc_counter.so
+no_flush=$build/bench/libno_flush.so
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
@@ -81,20 +84,29 @@ for size in "${sizes[@]}"; do
   done
 done
 
-echo "Whole scripted runs, $whole_runs each (sample year, 1 GiB year, floor) ..." >&2
-# One run of $2 in directory $3 as series $1: wall and CPU times go to files, the rest to figure[].
+echo "Whole scripted runs, $whole_runs each (sample year, 1 GiB year, year file not flushed, floor) ..." >&2
+# whole_run SERIES DIRECTORY [DRIVER_OPTION...] -- COMMAND...: one run of COMMAND in DIRECTORY;
+# wall and CPU times go to files, the rest to figure[].
 whole_run() {
-  local series=$1 directory=$2
+  local series=$1 directory=$2 options=()
   shift 2
-  measure "$series" --dir "$directory" --keys "$keys" --save "$work/screen.$series" run 1 -- "$@"
+  while [ "$1" != "--" ]; do
+    options+=("$1")
+    shift
+  done
+  shift
+  measure "$series" --dir "$directory" --keys "$keys" --save "$work/screen.$series" "${options[@]}" \
+    run 1 -- "$@"
   echo "${figure[$series.run_median_us]}" >>"$work/run.$series"
   echo "${figure[$series.run_cpu_median_us]}" >>"$work/cpu.$series"
   echo "${figure[$series.peak_rss_kb]}" >>"$work/rss.$series"
 }
 for ((run = 0; run < whole_runs; ++run)); do
-  whole_run lotto "$sample" "$lotto"
-  whole_run huge "$huge" "$lotto"
-  whole_run floor "$sample" "$floor" "$enters"
+  whole_run lotto "$sample" -- "$lotto"
+  whole_run huge "$huge" -- "$lotto"
+  # The year file left to the system's cache: fsync() made a no-op.
+  whole_run unflushed "$sample" --env "LD_PRELOAD=$no_flush" -- "$lotto"
+  whole_run floor "$sample" -- "$floor" "$enters"
 done
 
 echo "Lower bound of the terminal bytes, write calls, heap allocations ..." >&2
@@ -143,6 +155,8 @@ run_huge=$(percentile "$work/run.huge" 0.5)
 cpu_lotto=$(percentile "$work/cpu.lotto" 0.5)
 cpu_floor=$(percentile "$work/cpu.floor" 0.5)
 cpu_huge=$(percentile "$work/cpu.huge" 0.5)
+run_unflushed=$(percentile "$work/run.unflushed" 0.5)
+cpu_unflushed=$(percentile "$work/cpu.unflushed" 0.5)
 bytes_lotto=$(wc -c <"$work/screen.lotto")
 bytes_floor=$(wc -c <"$work/screen.floor")
 bound=${figure[bound.bound_bytes]}
@@ -194,6 +208,8 @@ row "Heap allocations after the first prompt (bytes)" "$after_lotto (${figure[lo
 r=$(ratio "$run_huge" "$run_lotto")
 row "Whole scripted run with a 1 GiB lottosz.dat, median" "$(ms "$run_huge")" "sample file $(ms "$run_lotto")" "$r" "≤ 1.1" "$(within "$r" 1.1)"
 row "CPU time of that run, median" "$(ms "$cpu_huge")" "sample file $(ms "$cpu_lotto")" "$(ratio "$cpu_huge" "$cpu_lotto")" "" ""
+row "Whole scripted run, the year file flushed to the disk, median" "$(ms "$run_lotto")" "not flushed $(ms "$run_unflushed")" "$(ratio "$run_lotto" "$run_unflushed")" "" ""
+row "CPU time of that run, median" "$(ms "$cpu_lotto")" "not flushed $(ms "$cpu_unflushed")" "$(ratio "$cpu_lotto" "$cpu_unflushed")" "" ""
 echo
 echo "Lower bound: ${figure[bound.bound_characters]} characters drawn in ${figure[bound.bound_glyph_bytes]} UTF-8 bytes, ${figure[bound.bound_moves]} cursor moves in ${figure[bound.bound_move_bytes]} bytes, $clears_made clears, ${figure[bound.bound_scrolls]} scrolls."
 for i in $(seq 0 7); do

@@ -1,13 +1,33 @@
 #!/usr/bin/env bash
 # Fails when the includes of src/ break the layering: a circle of units (a unit is a header and its
-# source file), textio naming a draws file, or a system header (one of POSIX or the C library,
-# <name.h>) included outside the system edge, the sources that CMakeLists.txt lists as
-# TEXTIO_SYSTEM_EDGE (for POSIX and for Windows), which a platform provides. With --graph, prints
-# each unit and what it includes, lowest units first.
+# source file), textio naming a draws file, or a header that reaches the system included outside
+# the system edge, the sources that CMakeLists.txt lists as TEXTIO_SYSTEM_EDGE (for POSIX and for
+# Windows), which a platform provides. With --graph, prints each unit and what it includes, lowest
+# units first.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 unit_of() { sed -E 's/\.(h|cpp)$//' <<<"$1"; }
+
+# The standard headers that reach no system service, the only ones outside the edge. Every other
+# one is the edge's: POSIX's and the C library's <name.h>, and <cstdio>, <cstdlib> (exit, getenv),
+# <csignal>, <cerrno>, <clocale>, <ctime>, <iostream>, <fstream>, <thread>, <chrono>, ... <cassert>
+# is here: a failed assertion is a fault of the program, not a service it uses.
+pure_headers=" algorithm array bit cassert climits compare concepts cstddef cstdint cstring"
+pure_headers+=" initializer_list iterator limits numeric optional source_location span string_view"
+pure_headers+=" type_traits utility version "
+# Allowed all the same: the type of a flag that a signal handler touches, and nothing else of it.
+type_only_include="src/textio/signal_flag.h:csignal"
+
+# The first header of `file` outside the pure ones, if any.
+system_header_in() {
+  local header
+  while IFS= read -r header; do
+    [[ "$pure_headers" == *" $header "* || "$1:$header" == "$type_only_include" ]] && continue
+    echo "<$header>"
+    return
+  done < <(sed -n 's/^#include <\([^>]*\)>.*/\1/p' "$1")
+}
 mapfile -t edge < <(sed -n '/^ *set(TEXTIO_SYSTEM_EDGE/,/)/p' CMakeLists.txt | grep -o 'src/[^ )]*\.cpp')
 [ ${#edge[@]} -gt 0 ] || { echo "no TEXTIO_SYSTEM_EDGE in CMakeLists.txt" >&2; exit 1; }
 
@@ -22,15 +42,17 @@ while IFS= read -r file; do
     pairs+="$dependency $unit"$'\n'
     case "$unit:$dependency" in textio/*:draws/*) failures+=("$file names $included") ;; esac
   done < <(sed -n 's/^#include "\([^"]*\)".*/\1/p' "$file")
-  if [[ " ${edge[*]} " != *" $file "* ]] && grep -q '^#include <[^>]*\.h>' "$file"; then
-    failures+=("$file is not in the system edge but includes $(grep -o '<[^>]*\.h>' "$file" | head -1)")
+  if [[ " ${edge[*]} " != *" $file "* ]]; then
+    header=$(system_header_in "$file")
+    [ -z "$header" ] || failures+=("$file is not in the system edge but includes $header")
   fi
 done < <(find src -name '*.h' -o -name '*.cpp' | LC_ALL=C sort)
 
-if ! order=$(tsort <<<"$pairs" 2>/tmp/check-layers.$$); then
-  failures+=("a circle of includes: $(sed 's/^tsort: //' /tmp/check-layers.$$ | tr '\n' ' ')")
+complaints=$(mktemp)
+trap 'rm -f "$complaints"' EXIT
+if ! order=$(tsort <<<"$pairs" 2>"$complaints"); then
+  failures+=("a circle of includes: $(sed 's/^tsort: //' "$complaints" | tr '\n' ' ')")
 fi
-rm -f /tmp/check-layers.$$
 
 if [ "${1:-}" = "--graph" ]; then
   for unit in $order; do

@@ -1,8 +1,8 @@
 #include "draws/command_line.h"
 
-#include <cerrno>
-#include <cstdio>
-#include <cstring>
+#include <algorithm>
+
+#include "textio/process.h"
 
 namespace draws {
 namespace {
@@ -24,14 +24,25 @@ constexpr std::string_view kUsage =
 
 constexpr std::string_view kVersion = "lotto " LOTTO_VERSION "\n";
 
-bool WritePieces(std::FILE* stream, const CommandLineAnswer& answer) {
+using TextWriter = bool (*)(std::string_view text);
+
+bool WritePieces(TextWriter write, const CommandLineAnswer& answer) {
   for (const std::string_view piece : answer.pieces) {
-    // An unused piece has no data at all, which fwrite may not be given.
-    if (!piece.empty() && std::fwrite(piece.data(), 1, piece.size(), stream) != piece.size()) {
-      return false;
-    }
+    if (!write(piece)) return false;
   }
-  return std::fflush(stream) == 0;
+  return true;
+}
+
+// Why the usage or the version is not shown: one line, in one write.
+void TellOutputUnwritable() {
+  constexpr std::string_view kLead = "lotto: standard output: ";
+  char line[160];
+  const std::string_view reason =
+      std::string_view(textio::StandardTextFailure()).substr(0, sizeof line - kLead.size() - 1);
+  char* end = std::copy(kLead.begin(), kLead.end(), line);
+  end = std::copy(reason.begin(), reason.end(), end);
+  *end++ = '\n';
+  textio::WriteStandardErrorText({line, static_cast<size_t>(end - line)});
 }
 
 }  // namespace
@@ -53,11 +64,11 @@ int AnswerCommandLine(int argc, const char* const* argv) {
   const CommandLineAnswer answer =
       AnswerArguments(std::span(argv + 1, static_cast<size_t>(argc - 1)));
   if (answer.toStandardError) {
-    WritePieces(stderr, answer);
+    WritePieces(textio::WriteStandardErrorText, answer);
     return answer.status;
   }
-  if (WritePieces(stdout, answer)) return answer.status;
-  std::fprintf(stderr, "lotto: standard output: %s\n", std::strerror(errno));
+  if (WritePieces(textio::WriteStandardOutputText, answer)) return answer.status;
+  TellOutputUnwritable();
   return kOutputUnwritable;
 }
 

@@ -2,6 +2,7 @@
 // drawn, and how many odd numbers were drawn.
 #include "draws/draw_statistics.h"
 
+#include "draws/screen_layout.h"
 #include "textio/console.h"
 
 namespace draws {
@@ -33,11 +34,11 @@ int16_t CountOddDraws(DrawTable table) {
 
 void ShowDrawStatistics(RunState& state) {
   HasUndrawnNumber(state.table, state.undrawn);
-  textio::MoveCursor(10, 19);
+  MoveCursorTo(kUndrawnLineAt);
   PutText(ConsoleOutput(), state.undrawn ? "Van olyan sz\xA0m, amit nem h\xA3ztak ki."
                                          : "Nincs olyan sz\xA0m, amit nem h\xA3ztak ki.");
   StopOnIoError();
-  textio::MoveCursor(10, 21);
+  MoveCursorTo(kOddCountAt);
   PutNumber(ConsoleOutput(), CountOddDraws(state.table));
   PutText(ConsoleOutput(), " alkalommal h\xA3ztak p\xA0ratlan sz\xA0mot.");
   StopOnIoError();

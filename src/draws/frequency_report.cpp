@@ -1,6 +1,7 @@
 // The second screen, counted from "lotto52.ki" as it is on disk when the screen is shown.
 #include "draws/frequency_report.h"
 
+#include "draws/screen_layout.h"
 #include "textio/console.h"
 
 namespace draws {
@@ -29,10 +30,7 @@ void CountYearFrequencies(DrawTable scratch, FrequencyTable& frequencies) {
 
 void ShowFrequencyGrid(FrequencyTable frequencies) {
   for (int number = 1; number <= kHighestNumber; ++number) {
-    const int gridRow = (number - 1) / 15 + 1;
-    const int gridColumn = (number - 1) % 15 + 1;
-    textio::MoveCursor(static_cast<uint8_t>(3 * gridColumn + 5),
-                       static_cast<uint8_t>(2 * gridRow + 5));
+    MoveCursorTo(FrequencyCellAt(number));
     PutNumber(ConsoleOutput(), frequencies[number]);
     StopOnIoError();
   }
@@ -50,16 +48,16 @@ void ShowUndrawnPrimes(FrequencyTable frequencies) {
 
 void ShowFrequencyReport(RunState& state) {
   textio::ClearScreen();
-  textio::MoveCursor(10, 2);
+  MoveCursorTo(kReportHeadingAt);
   PutText(ConsoleOutput(), "A kih\xA3zott sz\xA0mok gyakoris\xA0ga.");
   StopOnIoError();
   CountYearFrequencies(state.table, state.frequencies);
   ShowFrequencyGrid(state.frequencies);
-  textio::MoveCursor(10, 22);
+  MoveCursorTo(kPrimesCaptionAt);
   PutText(ConsoleOutput(), "A k\x94vetkez\x93 pr\xA1meket nem h\xA3zt\xA0k ki.");
   PutLineEnd(ConsoleOutput());
   StopOnIoError();
-  textio::MoveCursor(10, 24);
+  MoveCursorTo(kUndrawnPrimesAt);
   ShowUndrawnPrimes(state.frequencies);
   SkipLine(ConsoleInput());
   StopOnIoError();

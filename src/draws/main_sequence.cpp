@@ -2,6 +2,7 @@
 #include "draws/draw_statistics.h"
 #include "draws/draws.h"
 #include "draws/frequency_report.h"
+#include "draws/screen_layout.h"
 #include "textio/console.h"
 
 namespace draws {
@@ -11,21 +12,16 @@ using textio::ConsoleInput;
 using textio::ConsoleOutput;
 using textio::StopOnIoError;
 
-constexpr int kTextColumn = 10;
-
-// The data of the run: program-wide, zero at the start.
-RunState runState;
-
 }  // namespace
 
 void EnterLastWeek(WeekDraw& week) {
   textio::ClearScreen();
-  textio::MoveCursor(kTextColumn, 1);
+  MoveCursorTo(kTitleAt);
   PutText(ConsoleOutput(), "Adja meg az 52. h\x82t lott\xA2sz\xA0mait!");
   PutLineEnd(ConsoleOutput());
   StopOnIoError();
   for (int i = 1; i <= kNumbersPerWeek; ++i) {
-    textio::MoveCursor(kTextColumn, static_cast<uint8_t>(2 * i + 1));
+    MoveCursorTo(NumberPromptAt(i));
     PutNumber(ConsoleOutput(), i);
     PutText(ConsoleOutput(), ". sz\xA0m = ");
     StopOnIoError();
@@ -58,7 +54,9 @@ void ShowWeek(WeekDraw week) {
 
 void RunDrawStatistics() {
   textio::OpenConsole(kSourceUnits);
-  RunScreens(runState);
+  // The data of the run, zero at the start: the run ends the process, so it lives as long.
+  RunState state{};
+  RunScreens(state);
 }
 
 void RunScreens(RunState& state) {
@@ -66,10 +64,10 @@ void RunScreens(RunState& state) {
   PutLineEnd(ConsoleOutput());
   StopOnIoError();
   SortWeek(state.enteredWeek);
-  textio::MoveCursor(kTextColumn, 13);
+  MoveCursorTo(kSortedWeekAt);
   ShowWeek(state.enteredWeek);
 
-  textio::MoveCursor(kTextColumn, 15);
+  MoveCursorTo(kWeekQuestionAt);
   PutText(ConsoleOutput(), "Adjon meg egy sz\xA0mot 1-51 k\x94z\x94tt! N = ");
   StopOnIoError();
   state.chosenWeek = ToDrawNumber(GetNumber(ConsoleInput()));
@@ -77,7 +75,7 @@ void RunScreens(RunState& state) {
   StopOnIoError();
 
   LoadDrawFile(state.table);
-  textio::MoveCursor(kTextColumn, 17);
+  MoveCursorTo(kChosenWeekAt);
   // The table has no week 0 and none past 52: the row then stays empty.
   if (state.chosenWeek >= DrawTable::kFirst && state.chosenWeek <= DrawTable::kLast) {
     ShowWeek(state.table[state.chosenWeek]);
@@ -86,7 +84,7 @@ void RunScreens(RunState& state) {
 
   state.table[kWeeksInYear] = state.enteredWeek;
   SaveYearFile(state.table);
-  textio::MoveCursor(kTextColumn, 23);
+  MoveCursorTo(kSavedMessageAt);
   PutText(ConsoleOutput(),
           "A f\xA0jl ki\xA1r\xA0sa befejez\x93"
           "d\x94tt");

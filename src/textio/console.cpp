@@ -1,6 +1,5 @@
 #include "textio/console.h"
 
-#include <cstdlib>
 #include <optional>
 #include <string_view>
 #include <utility>
@@ -47,7 +46,7 @@ Screen ScreenOfSize(TerminalSize size) {
 }
 
 bool TerminalIsDumb() {
-  const char* term = std::getenv("TERM");
+  const char* term = EnvironmentValue("TERM");
   return term != nullptr && std::string_view(term) == "dumb";
 }
 
@@ -136,8 +135,11 @@ void Console::ActOnBreakTypedAhead() {
   ActOnBreak();
 }
 
+// While the year file is written (the ending signals held), nothing goes to the terminal, which may
+// be gone or take no output: the screen was brought up to date before the open, and a resize or a
+// continue that comes meanwhile is drawn after the close.
 void Console::BeforeDiskFileCall() {
-  Show();
+  if (!EndingSignalsHeld()) Show();
   keyboardLookDue_ = true;
 }
 

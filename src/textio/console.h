@@ -41,7 +41,8 @@ class Console {
   // See the function of the same name below.
   void StopOnIoError(SourceLocation where);
   // Before a disk file's system call, which can take long: the terminal shows the screen as it
-  // is, and the next statement's end looks at the keyboard for a Ctrl-C.
+  // is (but while the year file is written, which needs no terminal), and the next statement's
+  // end looks at the keyboard for a Ctrl-C.
   void BeforeDiskFileCall();
   // The end of a complete run: status 0.
   [[noreturn]] void EndRun();

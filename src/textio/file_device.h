@@ -3,9 +3,16 @@
 // Ctrl-Break has been asked for: the call then fails with kBreakDuringFileOperation, and so does a
 // read that comes after the break, so that a file with no end (/dev/zero) is given up too.
 //
-// While a file is open for writing, the signals that would end the run wait until it is closed
-// (signals.h): the year file is written whole or not at all. Not for a named pipe or a device,
-// whose open or writes may wait for ever.
+// A regular file opened for writing is replaced, not emptied: the bytes go to a new file beside it
+// (".NAME.XXXXXX", in the directory of the file that its symbolic links lead to), which the close
+// flushes to the disk and renames over it, with the old file's owner, group and permission bits.
+// Whatever ends the process before, the file is the old one or the whole new one; a failed write
+// or close removes the new file. A named pipe, a device, a file with other hard links, and one
+// that may be written but not replaced (no new file may be made beside it, or a sticky directory
+// keeps its replacing for its owner), are written in place.
+//
+// While a regular file is open for writing, the signals that would end the run wait until it is
+// closed (signals.h). Not for a named pipe or a device, whose open or writes may wait for ever.
 //
 // A platform provides the functions below; posix/file_device.cpp provides them on POSIX. What they
 // look to between their calls is in file_watch.h.
@@ -19,8 +26,8 @@ namespace textio {
 // The system's handle of an open file: a descriptor on POSIX.
 using FileHandle = intptr_t;
 
-// Opens the file `name` for reading, or creates or empties it for writing. A directory is refused
-// with kAccessDenied.
+// Opens the file `name` for reading, or for writing anew (above). A directory is refused with
+// kAccessDenied, and so is a file that may not be written.
 uint16_t OpenDiskFile(const char* name, bool forWriting, FileHandle& handle);
 // Reads up to `room` bytes; `got` is 0 at the end of the file, and after a failure. A regular
 // file is read ahead in large blocks, so that most of these reads make no system call; a pipe or
@@ -29,5 +36,9 @@ uint16_t ReadDiskFile(FileHandle handle, uint8_t* bytes, size_t room, size_t& go
 // Writes all `length` bytes; where the system takes some and then none, kDiskFull.
 uint16_t WriteDiskFile(FileHandle handle, const uint8_t* bytes, size_t length);
 uint16_t CloseDiskFile(FileHandle handle);
+
+// Removes the new file of a replacement that is not renamed in yet. Async-signal-safe: called by
+// the handlers of the signals that end the process.
+void RemoveUnfinishedFile();
 
 }  // namespace textio

@@ -1,13 +1,37 @@
 #include "textio/io_error.h"
 
-#include <cerrno>
-#include <cstdio>
+#include "textio/decimal.h"
 
 namespace textio {
 namespace {
 
 // Program-wide, as the rule is: disk files and the console streams share it.
 uint16_t pendingIoError = 0;
+
+// The message's text as it is put together, without the C library's formatted output (stdio is
+// the system edge's).
+constexpr std::string_view kLongestMessage = "Runtime error 65535 at FFFF:FFFF.\r\n";
+static_assert(sizeof RuntimeErrorMessage{}.text >= kLongestMessage.size());
+struct MessageText {
+  char* out;
+  size_t length;
+
+  void Append(std::string_view piece) {
+    for (const char c : piece) out[length++] = c;
+  }
+  // At least `width` digits, with leading zeros.
+  void AppendDecimal(uint16_t value, size_t width) {
+    char digits[kLongestDecimal];
+    const size_t count = FormatDecimal(value, digits);
+    for (size_t i = count; i < width; ++i) out[length++] = '0';
+    Append({digits, count});
+  }
+  // Four upper-case hexadecimal digits.
+  void AppendHex(uint16_t value) {
+    for (int shift = 12; shift >= 0; shift -= 4)
+      out[length++] = "0123456789ABCDEF"[value >> shift & 0xF];
+  }
+};
 
 }  // namespace
 
@@ -17,41 +41,6 @@ uint16_t PendingIoError() {
 
 void SetIoError(uint16_t code) {
   if (pendingIoError == 0) pendingIoError = code;
-}
-
-uint16_t IoErrorFromErrno(int error, FileOperation operation) {
-  switch (error) {
-    case ENOENT:
-      return kFileNotFound;
-    case ENOTDIR:
-    case ENAMETOOLONG:
-    case ELOOP:
-      return kPathNotFound;
-    case EMFILE:
-    case ENFILE:
-      return kTooManyOpenFiles;
-    case EACCES:
-    case EPERM:
-    case EISDIR:
-    case EBUSY:
-    case ETXTBSY:
-      return kAccessDenied;
-    case ENOSPC:
-#ifdef EDQUOT  // not every C library has it
-    case EDQUOT:
-#endif
-    case EFBIG:
-      return kDiskFull;
-    case EROFS:
-      return kWriteProtected;
-    case ENXIO:
-    case ENODEV:
-      return kDeviceNotReady;
-    case EIO:
-      return operation == FileOperation::kRead ? kReadFault : kWriteFault;
-    default:
-      return kGeneralFailure;
-  }
 }
 
 uint16_t SourceUnitNumber(std::string_view fileName, SourceUnits units) {
@@ -67,9 +56,15 @@ uint16_t SourceUnitNumber(std::string_view fileName, SourceUnits units) {
 RuntimeErrorMessage FormatRuntimeError(uint16_t code, uint16_t unit, uint16_t line) {
   RuntimeErrorMessage message;
   message.code = code;
-  const int length = std::snprintf(message.text, sizeof message.text,
-                                   "Runtime error %03u at %04X:%04X.\r\n", code, unit, line);
-  message.length = static_cast<size_t>(length);
+  MessageText text{message.text, 0};
+  text.Append("Runtime error ");
+  text.AppendDecimal(code, 3);
+  text.Append(" at ");
+  text.AppendHex(unit);
+  text.Append(":");
+  text.AppendHex(line);
+  text.Append(".\r\n");
+  message.length = text.length;
   return message;
 }
 

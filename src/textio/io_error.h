@@ -34,10 +34,6 @@ uint16_t PendingIoError();
 // Keeps the first code: later failures are consequences of it.
 void SetIoError(uint16_t code);
 
-enum class FileOperation { kOpen, kRead, kWrite, kClose };
-// The runtime-error code for the errno of a failed POSIX call.
-uint16_t IoErrorFromErrno(int error, FileOperation operation);
-
 // The program's source files, numbered from 1 in the order given, for the location of the message.
 using SourceUnits = std::span<const std::string_view>;
 // The number of the unit named by the last part of `fileName`; 0 for any other file.

@@ -6,12 +6,12 @@
 #pragma once
 
 #include <array>
-#include <csignal>
 #include <cstddef>
 #include <cstdint>
 
 #include "textio/byte_sink.h"
 #include "textio/screen.h"
+#include "textio/signal_flag.h"
 
 namespace textio {
 
@@ -30,7 +30,7 @@ class ScreenPainter {
   explicit ScreenPainter(const GlyphTable& glyphs) : ScreenPainter(glyphs, ownScrollRegionFlag_) {}
   // Keeps whether the terminal holds a scroll region in `scrollRegionSet`: the terminal's own flag,
   // which a signal handler reads to reset the region before the process ends.
-  ScreenPainter(const GlyphTable& glyphs, volatile std::sig_atomic_t& scrollRegionSet)
+  ScreenPainter(const GlyphTable& glyphs, SignalFlag& scrollRegionSet)
       : glyphs_(glyphs), scrollRegionSet_(scrollRegionSet) {}
 
   // Sends what changed in `screen` since the last paint, and forgets the screen's events; the
@@ -90,8 +90,8 @@ class ScreenPainter {
   // The window's size; 0 until it is set: the screen's own size.
   int windowColumns_ = 0;
   int windowRows_ = 0;
-  volatile std::sig_atomic_t ownScrollRegionFlag_ = 0;  // for a painter on its own
-  volatile std::sig_atomic_t& scrollRegionSet_;
+  SignalFlag ownScrollRegionFlag_ = 0;  // for a painter on its own
+  SignalFlag& scrollRegionSet_;
   bool shadowValid_ = false;
   TerminalCursor cursor_;
   // What the terminal shows, stored as the screen stores its cells: rows of the screen's width.

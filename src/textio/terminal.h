@@ -6,11 +6,11 @@
 // over a script of keys.
 #pragma once
 
-#include <csignal>
 #include <cstddef>
 #include <cstdint>
 
 #include "textio/byte_sink.h"
+#include "textio/signal_flag.h"
 
 namespace textio {
 
@@ -50,7 +50,7 @@ class Terminal : public ByteSink {
   virtual void Restore() = 0;
   // Where the painter keeps whether the terminal holds a scroll region, which RestoreTerminal
   // resets: a signal handler reads it.
-  virtual volatile std::sig_atomic_t& ScrollRegionFlag() = 0;
+  virtual SignalFlag& ScrollRegionFlag() = 0;
 
  protected:
   ~Terminal() = default;

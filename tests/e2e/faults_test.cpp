@@ -20,6 +20,20 @@ namespace fs = std::filesystem;
 const std::vector<std::string> kEntry = {"1 2 3 4 5", "1"};
 const Week kWeek52 = {1, 2, 3, 4, 5};
 const std::string kReportHeading = "A kihúzott számok gyakorisága.";
+const std::string kOldYear = "an older year\r\n";
+const RunFiles kWithAnOldYear = {
+    .prepare = [](const WorkDir& dir) { dir.Write("lotto52.ki", kOldYear); }};
+const std::vector<std::string> kTheTwoFiles = {"lotto52.ki", "lottosz.dat"};
+
+std::string NewYear() {
+  return YearFile(FixtureYear(), kWeek52);
+}
+
+std::optional<std::string> ReadFile(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return std::nullopt;
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
 
 FirstScreen Reaching(Reached reached) {
   FirstScreen screen{{"1 2 3 4 5", "", "", "", ""}, "1  2  3  4  5", "1", "", reached};
@@ -44,12 +58,31 @@ class AsAnotherUser : public ::testing::Test {
     fs::permissions(dir_.Path(), fs::perms(0777));
   }
 
+  SessionOptions AsNobody() const {
+    return {.directory = dir_.Path(), .program = program_.string(), .user = "nobody"};
+  }
+
   // Types the entry and waits for the end, which must be runtime error 5.
   void RunExpectingAccessDenied(Reached reached) {
-    PtySession s({.directory = dir_.Path(), .program = program_.string(), .user = "nobody"});
+    PtySession s(AsNobody());
     ASSERT_TRUE(TypeLines(s, kEntry));
     ExpectRuntimeErrorStop(s, 5);
     EXPECT_TRUE(ScreenIs(s, FirstScreenRows(Reaching(reached))));
+  }
+
+  // A whole run, which must replace or write the year file.
+  void RunToTheEnd() {
+    PtySession s(AsNobody());
+    ASSERT_TRUE(TypeLines(s, kEntry));
+    EXPECT_EQ(FinishRun(s), 0);
+    EXPECT_EQ(s.Stdout(), "");
+    EXPECT_EQ(dir_.Read("lotto52.ki"), NewYear());
+  }
+
+  // An old year file of root's that anyone may write.
+  void WriteOldYearForAnyone() {
+    dir_.Write("lotto52.ki", kOldYear);
+    fs::permissions(dir_ / "lotto52.ki", fs::perms(0666));
   }
 
   WorkDir programDir_;
@@ -61,14 +94,37 @@ TEST_F(AsAnotherUser, DirectoryWithoutWritePermission) {
   fs::permissions(dir_.Path(), fs::perms(0555));
   RunExpectingAccessDenied(Reached::kWeekShown);
   EXPECT_FALSE(dir_.Exists("lotto52.ki"));
+  EXPECT_EQ(NamesIn(dir_.Path()), std::vector<std::string>{"lottosz.dat"});
 }
 
+// Found out before anything is written: the old file is not replaced.
 TEST_F(AsAnotherUser, ReadOnlyYearFileKeepsItsBytes) {
   const std::string old = "old contents\r\n";
   dir_.Write("lotto52.ki", old);
   fs::permissions(dir_ / "lotto52.ki", fs::perms(0444));
   RunExpectingAccessDenied(Reached::kWeekShown);
   EXPECT_EQ(dir_.Read("lotto52.ki"), old);
+  EXPECT_EQ(NamesIn(dir_.Path()), kTheTwoFiles);
+}
+
+// No new file can be added beside the year file, which may be written: it is written in place.
+TEST_F(AsAnotherUser, WritableYearFileInADirectoryWithoutWritePermissionIsWrittenInPlace) {
+  WriteOldYearForAnyone();
+  fs::permissions(dir_.Path(), fs::perms(0555));
+  RunToTheEnd();
+  EXPECT_EQ(NamesIn(dir_.Path()), kTheTwoFiles);
+}
+
+// A directory with the sticky bit (as /tmp) refuses to let another user's file be replaced; the
+// user may write it, and it is written in place.
+TEST_F(AsAnotherUser, AnotherUsersYearFileInAStickyDirectoryIsWrittenInPlace) {
+  WriteOldYearForAnyone();
+  fs::permissions(dir_.Path(), fs::perms(01777));
+  RunToTheEnd();
+  struct stat status {};
+  ASSERT_EQ(stat((dir_ / "lotto52.ki").c_str(), &status), 0);
+  EXPECT_EQ(status.st_uid, 0u) << "still root's";
+  EXPECT_EQ(NamesIn(dir_.Path()), kTheTwoFiles);
 }
 
 TEST_F(AsAnotherUser, UnreadableInputFile) {
@@ -151,6 +207,7 @@ class FullDevice : public ::testing::Test {
     }
     mounted_ = true;
     std::ofstream(mountPoint_ / "lottosz.dat") << YearText(FixtureYear());
+    std::ofstream(mountPoint_ / "lotto52.ki") << kOldYear;
     std::ofstream filler(mountPoint_ / "filler", std::ios::binary);
     const std::string block(512, 'x');
     while (filler.write(block.data(), block.size()) && filler.flush()) {
@@ -165,23 +222,26 @@ class FullDevice : public ::testing::Test {
   bool mounted_ = false;
 };
 
-TEST_F(FullDevice, StopsWith101AndKeepsWhatReachedTheDisk) {
+// No page is left for the new file's data: the old file stays whole, and the new one goes.
+TEST_F(FullDevice, StopsWith101AndKeepsTheOldFileWhole) {
   PtySession s({.directory = mountPoint_});
   ASSERT_TRUE(TypeLines(s, kEntry));
   ExpectRuntimeErrorStop(s, 101);
   EXPECT_TRUE(ScreenIs(s, FirstScreenRows(Reaching(Reached::kWeekShown))));
-  EXPECT_EQ(fs::file_size(mountPoint_ / "lotto52.ki"), 0u) << "no page was left for its data";
+  EXPECT_EQ(ReadFile(mountPoint_ / "lotto52.ki"), kOldYear);
+  EXPECT_EQ(NamesIn(mountPoint_),
+            (std::vector<std::string>{"filler", "lotto52.ki", "lottosz.dat"}));
 }
 
-// A write that the system takes only in part (here up to a file size limit): the bytes it took
-// stay in the file.
-TEST(PartialWrite, StopsWith101AndKeepsTheBytesWritten) {
+// A write that the system takes only in part (here up to a file size limit).
+TEST(PartialWrite, StopsWith101AndKeepsTheOldFileWhole) {
   constexpr long long kLimit = 300;  // inside the third 128-byte block
-  LottoRun s({.fileSizeLimit = kLimit});
+  LottoRun s({.fileSizeLimit = kLimit}, kWithAnOldYear);
   ASSERT_TRUE(TypeLines(s, kEntry));
   ExpectRuntimeErrorStop(s, 101);
   EXPECT_TRUE(ScreenIs(s, FirstScreenRows(Reaching(Reached::kWeekShown))));
-  EXPECT_EQ(s.Dir().Read("lotto52.ki"), YearFile(FixtureYear(), kWeek52).substr(0, kLimit));
+  EXPECT_EQ(s.Dir().Read("lotto52.ki"), kOldYear);
+  EXPECT_EQ(NamesIn(s.Dir().Path()), kTheTwoFiles);
 }
 
 // ---- "lotto52.ki" changed during the wait before the second screen ----

@@ -228,6 +228,37 @@ TEST(LineEditing, EditingKeysAtThePrompts) {
   EXPECT_EQ(s.Dir().Read("lotto52.ki"), YearFile(FixtureYear(), {2, 17, 45, 45, 61}));
 }
 
+// An escape sequence cut off by a pause, as a slow line or a key's bytes split between two reads
+// may leave it: the sequence is dropped when the short wait runs out, and the keys typed after
+// the pause are keys of their own, not the rest of it.
+TEST(EscapeSequence, CutOffByAPauseLeavesTheKeysAfterIt) {
+  LottoRun s;
+  for (const auto& [start, number] : {std::pair{"\x1b[", "12"}, {"\x1bO", "34"}}) {
+    ASSERT_TRUE(s.WaitForInput());
+    s.Type(start);
+    ASSERT_TRUE(s.WaitForInput());  // in a read that waits: the short wait ran out
+    s.Type(std::string(number) + "\r");
+  }
+  ASSERT_TRUE(TypeLines(s, {"5 6 7", "1"}));
+  ASSERT_TRUE(s.WaitForInput());
+  EXPECT_TRUE(ScreenIs(
+      s, FirstScreenRows(
+             {{"12", "34", "5 6 7", "", ""}, "5  6  7  12  34", "1", "31  1  40  11  21"})));
+  EXPECT_EQ(FinishRun(s), 0);
+}
+
+// A terminal that reports a window of 0 by 0 does not know its size: the screen is 80 by 25.
+TEST(WindowSize, UnknownIsEightyByTwentyFive) {
+  LottoRun s({.windowSizeUnknown = true});
+  ASSERT_TRUE(TypeLines(s, {"1 2 3 4 5", "1"}));
+  ASSERT_TRUE(s.WaitForInput());
+  EXPECT_TRUE(ScreenIs(
+      s,
+      FirstScreenRows({{"1 2 3 4 5", "", "", "", ""}, "1  2  3  4  5", "1", "31  1  40  11  21"})));
+  EXPECT_EQ(s.Cursor(), (Position{1, 24}));
+  EXPECT_EQ(FinishRun(s), 0);
+}
+
 // The terminal's window size is the screen: texts wrap at its last column, the bottom row scrolls,
 // and a cursor move to a cell outside it is ignored, so the text goes on where the cursor stands.
 struct WindowCase {

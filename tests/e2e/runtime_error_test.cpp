@@ -113,6 +113,11 @@ const TypedCase kTypedCases[] = {
      {"1é"},
      ScreenWith({{1, AtColumn10(kTitle)}, {3, "         1. szám = 1é"}}),
      {1, 4}},
+    // The no-break space is code page 437's byte 255: stored and echoed, and no separator.
+    {"NoBreakSpaceBetweenDigits",
+     {"1\u00A02"},
+     ScreenWith({{1, AtColumn10(kTitle)}, {3, "         1. szám = 1\u00A02"}}),
+     {1, 4}},
     {"LetterAtTheWeekPrompt",
      {"1 2 3 4 5", "x"},
      [] {

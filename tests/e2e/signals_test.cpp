@@ -57,38 +57,47 @@ void SuspendResumeAndFinish(PtySession& s) {
 struct WayOut {
   std::string name;
   friend void PrintTo(const WayOut& c, std::ostream* out) { *out << c.name; }
-  void (*act)(PtySession&);  // at the first prompt, after `send` is sent; may be null
-  int status;                // of an exit
-  int signal;                // the signal that ends the process instead, or 0
-  bool runtime_error;        // the runtime-error message on standard output; else nothing
-  bool screenKept;           // the screen stays as it was when the act began
-  int send = 0;              // the signal sent at the first prompt, or 0
+  void (*act)(PtySession&) = nullptr;  // at the first prompt, after `send` is sent
+  int status = 0;                      // of an exit
+  int signal = 0;                      // the signal that ends the process instead, or 0
+  bool runtimeError = false;           // the runtime-error message on standard output; else nothing
+  bool screenKept = false;             // the screen stays as it was when the act began
+  int send = 0;                        // the signal sent at the first prompt, or 0
   std::vector<int> ignoredAtStart{};
 };
 
 // A signal whose default action ends the process does so, with the terminal restored first.
 WayOut EndingSignal(std::string name, int signal) {
-  return {std::move(name), nullptr, 0, signal, false, true, signal};
+  return {.name = std::move(name), .signal = signal, .screenKept = true, .send = signal};
 }
 
 // The real-time signals' numbers are the C library's, known at run time.
 std::vector<WayOut> WaysOut() {
   std::vector<WayOut> ways = {
-      {"NormalEnd", FinishNormally, 0, 0, false, false},
-      {"RuntimeError", TypeMalformedNumber, 106, 0, true, false},
-      {"CtrlCAtAPrompt", TypeCtrlC, 255, 0, false, false},
-      {"CtrlCTypedAhead", TypeCtrlCAhead, 255, 0, false, false},
-      {"Sigint", nullptr, 255, 0, false, false, SIGINT},
-      {"SuspendedResumedThenNormalEnd", SuspendResumeAndFinish, 0, 0, false, false},
+      {.name = "NormalEnd", .act = FinishNormally},
+      {.name = "RuntimeError", .act = TypeMalformedNumber, .status = 106, .runtimeError = true},
+      {.name = "CtrlCAtAPrompt", .act = TypeCtrlC, .status = 255},
+      {.name = "CtrlCTypedAhead", .act = TypeCtrlCAhead, .status = 255},
+      {.name = "Sigint", .status = 255, .send = SIGINT},
+      {.name = "SuspendedResumedThenNormalEnd", .act = SuspendResumeAndFinish},
       // A signal ignored at the start, as nohup leaves SIGHUP, stays ignored.
-      {"SighupIgnoredAtStart", FinishNormally, 0, 0, false, false, SIGHUP, {SIGHUP}},
-      {"Sigusr1IgnoredAtStart", FinishNormally, 0, 0, false, false, SIGUSR1, {SIGUSR1}},
-      {"SigrtminIgnoredAtStart", FinishNormally, 0, 0, false, false, SIGRTMIN, {SIGRTMIN}},
+      {.name = "SighupIgnoredAtStart",
+       .act = FinishNormally,
+       .send = SIGHUP,
+       .ignoredAtStart = {SIGHUP}},
+      {.name = "Sigusr1IgnoredAtStart",
+       .act = FinishNormally,
+       .send = SIGUSR1,
+       .ignoredAtStart = {SIGUSR1}},
+      {.name = "SigrtminIgnoredAtStart",
+       .act = FinishNormally,
+       .send = SIGRTMIN,
+       .ignoredAtStart = {SIGRTMIN}},
       // Signals that are ignored by default, or that the program ignores, change nothing.
-      {"Sigpipe", FinishNormally, 0, 0, false, false, SIGPIPE},
-      {"Sigxfsz", FinishNormally, 0, 0, false, false, SIGXFSZ},
-      {"Sigurg", FinishNormally, 0, 0, false, false, SIGURG},
-      {"Sigchld", FinishNormally, 0, 0, false, false, SIGCHLD},
+      {.name = "Sigpipe", .act = FinishNormally, .send = SIGPIPE},
+      {.name = "Sigxfsz", .act = FinishNormally, .send = SIGXFSZ},
+      {.name = "Sigurg", .act = FinishNormally, .send = SIGURG},
+      {.name = "Sigchld", .act = FinishNormally, .send = SIGCHLD},
   };
   const std::pair<const char*, int> kEnding[] = {
       {"Sigterm", SIGTERM},
@@ -137,7 +146,7 @@ TEST_P(WayOutTest, RestoresTheTerminalSettingsExactlyAndEndsWithItsStatus) {
     EXPECT_EQ(status, c.status);
   }
   EXPECT_TRUE(SameTerminalSettings(s.InitialTerminalSettings(), s.FinalTerminalSettings()));
-  if (c.runtime_error) {
+  if (c.runtimeError) {
     EXPECT_TRUE(IsRuntimeError(s.Stdout(), c.status));
   } else {
     EXPECT_EQ(s.Stdout(), "");
@@ -429,14 +438,19 @@ TEST(Sigint, AtAPromptActsAsCtrlC) {
   EXPECT_EQ(s.Cursor(), (Position{1, 6}));
 }
 
-TEST(Suspend, StopsWithTheTerminalRestoredAndResumesWithTheScreenRedrawn) {
-  LottoRun s;
+// Also when the program was started with SIGCONT ignored: the stop itself, not a handler of
+// SIGCONT, brings raw mode and the screen back.
+class SuspendTest : public ::testing::TestWithParam<std::vector<int>> {};
+
+TEST_P(SuspendTest, StopsWithTheTerminalRestoredAndResumesWithTheScreenRedrawn) {
+  LottoRun s({.ignoredSignals = GetParam()});
   ASSERT_TRUE(TypeLines(s, {"90"}));
   ASSERT_TRUE(s.WaitForInput());
   s.Type("8");
   ASSERT_TRUE(s.WaitForInput());
   const std::vector<std::string> shown = s.Screen();
   const Position cursor = s.Cursor();
+  const termios raw = s.CurrentTerminalSettings();
 
   s.Signal(SIGTSTP);
   ASSERT_TRUE(s.WaitForStop());
@@ -446,6 +460,7 @@ TEST(Suspend, StopsWithTheTerminalRestoredAndResumesWithTheScreenRedrawn) {
 
   s.Signal(SIGCONT);
   ASSERT_TRUE(s.WaitForInput());
+  EXPECT_TRUE(SameTerminalSettings(raw, s.CurrentTerminalSettings())) << "raw mode again";
   EXPECT_TRUE(ScreenIs(s, shown));
   EXPECT_EQ(s.Cursor(), cursor);
 
@@ -460,6 +475,13 @@ TEST(Suspend, StopsWithTheTerminalRestoredAndResumesWithTheScreenRedrawn) {
   EXPECT_EQ(s.Dir().Read("lotto52.ki"), YearFile(FixtureYear(), {3, 4, 5, 81, 90}));
   EXPECT_TRUE(SameTerminalSettings(s.InitialTerminalSettings(), s.FinalTerminalSettings()));
 }
+
+INSTANTIATE_TEST_SUITE_P(Cases, SuspendTest,
+                         ::testing::Values(std::vector<int>{}, std::vector<int>{SIGCONT}),
+                         [](const auto& info) {
+                           return std::string(info.param.empty() ? "SigcontHandled"
+                                                                 : "SigcontIgnoredAtStart");
+                         });
 
 }  // namespace
 }  // namespace e2e
@@ -482,10 +504,13 @@ const BlockedOutputCase kBlockedOutputCases[] = {
     {"Sighup", SIGHUP, 128 + SIGHUP},
     {"Sigquit", SIGQUIT, 128 + SIGQUIT},
     {"Sigusr1", SIGUSR1, 128 + SIGUSR1},
-    {"SigtermWithAScrollRegion", SIGTERM, 128 + SIGTERM, true},
+    {.name = "SigtermWithAScrollRegion",
+     .signal = SIGTERM,
+     .status = 128 + SIGTERM,
+     .tallerWindow = true},
     // A break: the terminal cannot show "^C"; the run ends all the same.
     {"Sigint", SIGINT, 255},
-    {"SigintWithAScrollRegion", SIGINT, 255, true},
+    {.name = "SigintWithAScrollRegion", .signal = SIGINT, .status = 255, .tallerWindow = true},
 };
 
 class BlockedOutputTest : public ::testing::TestWithParam<BlockedOutputCase> {};

@@ -1,5 +1,8 @@
 // The program and its terminal: Ctrl-C, no controlling terminal, standard input not the terminal.
+#include <signal.h>
+
 #include <algorithm>
+#include <filesystem>
 
 #include "support/lotto_run.h"
 
@@ -73,6 +76,21 @@ TEST_P(CtrlCTest, EndsWith255AndRestoresTheTerminal) {
 
 INSTANTIATE_TEST_SUITE_P(Cases, CtrlCTest, ::testing::ValuesIn(kCtrlCCases),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// Thousands of keys come after the Ctrl-C, all there before it looks (it is stopped meanwhile,
+// with the terminal left raw): they are thrown away with the rest, and none is left for the
+// shell.
+TEST(CtrlC, ThousandsOfKeysTypedAfterItNeverReachTheShell) {
+  LottoRun s;
+  ASSERT_TRUE(s.WaitForInput());
+  s.Signal(SIGSTOP);
+  ASSERT_TRUE(s.WaitForStop());
+  s.Type("\x03" + std::string(8000, '7'));
+  s.Signal(SIGCONT);
+  EXPECT_EQ(s.WaitForExit(), 255);
+  EXPECT_EQ(s.UnreadInputAtExit(), 0);
+  EXPECT_TRUE(ScreenIs(s, ScreenWith({{1, AtColumn10(kTitle)}, {3, "         1. szám = ^C"}})));
+}
 
 // ---- What the terminal itself sends through the input ----
 
@@ -206,13 +224,31 @@ TEST_P(ClosedDescriptorsTest, StayOutOfTheProgramsWay) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, ClosedDescriptorsTest,
-                         ::testing::Values(std::vector<int>{1}, std::vector<int>{0, 1},
-                                           std::vector<int>{1, 2}, std::vector<int>{0, 1, 2}),
+                         ::testing::Values(std::vector<int>{1}, std::vector<int>{2},
+                                           std::vector<int>{0, 1}, std::vector<int>{1, 2},
+                                           std::vector<int>{0, 1, 2}),
                          [](const auto& info) {
                            std::string name = "Closed";
                            for (const int fd : info.param) name += std::to_string(fd);
                            return name;
                          });
+
+// What the descriptor `fd` of the process names: a file, a device, "pipe:[...]".
+std::string DescriptorTarget(pid_t pid, int fd) {
+  std::error_code error;
+  const auto link = "/proc/" + std::to_string(pid) + "/fd/" + std::to_string(fd);
+  return std::filesystem::read_symlink(link, error).string();
+}
+
+// Each descriptor closed at the start is the null device while the program runs, so that the
+// terminal, which the program opens next, never takes the place of standard error.
+TEST_P(ClosedDescriptorsTest, EachIsTheNullDeviceWhileTheProgramRuns) {
+  LottoRun s({.closedDescriptors = GetParam()});
+  ASSERT_TRUE(s.WaitForInput());
+  for (const int fd : GetParam()) EXPECT_EQ(DescriptorTarget(s.Pid(), fd), "/dev/null") << fd;
+  s.Type("\x03");
+  EXPECT_EQ(s.WaitForExit(), 255);
+}
 
 // The message's write to a pipe whose reader is gone fails; the run still ends with the error's
 // status, not by SIGPIPE.

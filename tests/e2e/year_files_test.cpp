@@ -1,4 +1,9 @@
-// "lottosz.dat" read in its different shapes, and "lotto52.ki" written from it, end to end.
+// "lottosz.dat" read in its different shapes, and "lotto52.ki" written from it, end to end; what
+// "lotto52.ki" was before the run (a link, a named pipe, its mode and owner) is kept.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include "support/lotto_run.h"
 
 namespace e2e {
@@ -82,6 +87,163 @@ TEST(YearFile, OlderLongerFileReplacedWhole) {
   EXPECT_EQ(s.Row(23), AtColumn10(kDone));
   EXPECT_EQ(FinishRun(s), 0);
   EXPECT_EQ(s.Dir().Read("lotto52.ki"), YearFile(FixtureYear(), kWeek52));
+  EXPECT_EQ(NamesIn(s.Dir().Path()), (std::vector<std::string>{"lotto52.ki", "lottosz.dat"}))
+      << "no other file is left beside it";
+}
+
+// ---- What "lotto52.ki" was before the run, kept as it was ----
+
+namespace fs = std::filesystem;
+
+const std::string kOldYear = "an older year\r\n";
+
+// Found out before anything is written. Windows refuses to write a read-only file for every user;
+// on Linux root may (AsAnotherUser.ReadOnlyYearFileKeepsItsBytes runs it as another user).
+TEST(YearFile, ReadOnlyFileKeepsItsBytes) {
+  if (!IsWindowsProgram(ProgramUnderTest()) && geteuid() == 0) {
+    GTEST_SKIP() << "root may write a read-only file";
+  }
+  LottoRun s({}, {.prepare = [](const WorkDir& dir) {
+               dir.Write("lotto52.ki", kOldYear);
+               fs::permissions(dir / "lotto52.ki", fs::perms(0444));
+             }});
+  ASSERT_TRUE(TypeLines(s, kEntry));
+  ExpectRuntimeErrorStop(s, 5);
+  EXPECT_EQ(s.Dir().Read("lotto52.ki"), kOldYear);
+  EXPECT_EQ(NamesIn(s.Dir().Path()), (std::vector<std::string>{"lotto52.ki", "lottosz.dat"}));
+}
+
+struct stat StatusOf(const fs::path& path) {
+  struct stat status {};
+  EXPECT_EQ(lstat(path.c_str(), &status), 0) << path;
+  return status;
+}
+
+mode_t CurrentUmask() {
+  const mode_t mask = umask(0);
+  umask(mask);
+  return mask;
+}
+
+void WriteOldYear(const WorkDir& dir, mode_t mode) {
+  dir.Write("lotto52.ki", kOldYear);
+  fs::permissions(dir / "lotto52.ki", static_cast<fs::perms>(mode));
+}
+
+struct YearFileKindCase {
+  const char* name;
+  friend void PrintTo(const YearFileKindCase& c, std::ostream* out) { *out << c.name; }
+  void (*prepare)(const WorkDir& dir);
+  // After the run, which must have written the new year where "lotto52.ki" leads.
+  void (*check)(const WorkDir& dir);
+  bool rootOnly = false;  // only root may set it up, or write it
+};
+
+const YearFileKindCase kYearFileKindCases[] = {
+    {"NewFileTakesTheUmask", [](const WorkDir&) {},
+     [](const WorkDir& dir) {
+       EXPECT_EQ(StatusOf(dir / "lotto52.ki").st_mode & 07777, 0666 & ~CurrentUmask());
+       EXPECT_EQ(NamesIn(dir.Path()), (std::vector<std::string>{"lotto52.ki", "lottosz.dat"}));
+     }},
+    {"ModeOwnerAndGroupKept",
+     [](const WorkDir& dir) {
+       WriteOldYear(dir, 0604);
+       ASSERT_EQ(chown((dir / "lotto52.ki").c_str(), 65534, 65534), 0);
+     },
+     [](const WorkDir& dir) {
+       const struct stat status = StatusOf(dir / "lotto52.ki");
+       EXPECT_EQ(status.st_mode & 07777, 0604u);
+       EXPECT_EQ(status.st_uid, 65534u);
+       EXPECT_EQ(status.st_gid, 65534u);
+     },
+     true},
+    {"ReadOnlyFileOverwrittenByRoot", [](const WorkDir& dir) { WriteOldYear(dir, 0444); },
+     [](const WorkDir& dir) {
+       EXPECT_EQ(StatusOf(dir / "lotto52.ki").st_mode & 07777, 0444u);
+       EXPECT_EQ(NamesIn(dir.Path()), (std::vector<std::string>{"lotto52.ki", "lottosz.dat"}));
+     },
+     true},
+    // A new file renamed in would leave the other name on the old bytes.
+    {"HardLinksWrittenInPlace",
+     [](const WorkDir& dir) {
+       WriteOldYear(dir, 0644);
+       fs::create_hard_link(dir / "lotto52.ki", dir / "copy.ki");
+     },
+     [](const WorkDir& dir) {
+       EXPECT_EQ(dir.Read("copy.ki"), YearFile(FixtureYear(), kWeek52));
+       EXPECT_EQ(StatusOf(dir / "copy.ki").st_ino, StatusOf(dir / "lotto52.ki").st_ino);
+     }},
+    // As a shell redirection does: the file the links lead to is replaced, a relative link's
+    // target found from the link's own directory; the links stay.
+    {"ChainOfSymbolicLinksLeadsToTheFileReplaced",
+     [](const WorkDir& dir) {
+       fs::create_directory(dir / "keep");
+       dir.Write("keep/year.ki", kOldYear);
+       fs::create_symlink("year.ki", dir / "keep/link.ki");
+       fs::create_symlink("keep/link.ki", dir / "lotto52.ki");
+     },
+     [](const WorkDir& dir) {
+       EXPECT_EQ(fs::read_symlink(dir / "lotto52.ki"), "keep/link.ki");
+       EXPECT_EQ(fs::read_symlink(dir / "keep/link.ki"), "year.ki");
+       EXPECT_EQ(dir.Read("keep/year.ki"), YearFile(FixtureYear(), kWeek52));
+       EXPECT_EQ(NamesIn(dir / "keep"), (std::vector<std::string>{"link.ki", "year.ki"}));
+       EXPECT_EQ(NamesIn(dir.Path()),
+                 (std::vector<std::string>{"keep", "lotto52.ki", "lottosz.dat"}));
+     }},
+    {"DanglingSymbolicLinkMakesItsTarget",
+     [](const WorkDir& dir) { fs::create_symlink(dir / "year.ki", dir / "lotto52.ki"); },
+     [](const WorkDir& dir) {
+       EXPECT_EQ(fs::read_symlink(dir / "lotto52.ki"), dir / "year.ki");
+       EXPECT_EQ(dir.Read("year.ki"), YearFile(FixtureYear(), kWeek52));
+       EXPECT_EQ(NamesIn(dir.Path()),
+                 (std::vector<std::string>{"lotto52.ki", "lottosz.dat", "year.ki"}));
+     }},
+};
+
+class YearFileKindTest : public ::testing::TestWithParam<YearFileKindCase> {};
+
+TEST_P(YearFileKindTest, WrittenWhereItLeadsAndKeptAsItWas) {
+  const YearFileKindCase& c = GetParam();
+  if (c.rootOnly && geteuid() != 0) GTEST_SKIP() << "needs root";
+  LottoRun s({}, {.prepare = c.prepare});
+  ASSERT_TRUE(TypeLines(s, kEntry));
+  EXPECT_EQ(FinishRun(s), 0);
+  EXPECT_EQ(s.Stdout(), "");
+  EXPECT_EQ(s.Dir().Read("lotto52.ki"), YearFile(FixtureYear(), kWeek52));
+  c.check(s.Dir());
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, YearFileKindTest, ::testing::ValuesIn(kYearFileKindCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// A named pipe is written as it is: what the program writes comes through it, and the second
+// screen reads what the test then sends through it.
+TEST(YearFileKind, NamedPipeWrittenInPlace) {
+  LottoRun s({}, {.prepare = [](const WorkDir& dir) {
+               ASSERT_EQ(mkfifo((dir / "lotto52.ki").c_str(), 0644), 0);
+             }});
+  const std::string path = (s.Dir() / "lotto52.ki").string();
+  const int reader = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  ASSERT_GE(reader, 0);
+  ASSERT_TRUE(TypeLines(s, kEntry));
+  ASSERT_TRUE(s.WaitForInput());
+  std::string came(4096, '\0');
+  const ssize_t got = read(reader, came.data(), came.size());
+  close(reader);
+  came.resize(got > 0 ? static_cast<size_t>(got) : 0);
+  EXPECT_EQ(came, YearFile(FixtureYear(), kWeek52));
+  s.Type("\r");
+  // Opened for writing once the program opens it for reading.
+  int writer = -1;
+  ASSERT_TRUE(s.PumpUntil([&] {
+    writer = open(path.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+    return writer >= 0;
+  })) << "the second screen never opened the pipe";
+  EXPECT_EQ(write(writer, came.data(), came.size()), static_cast<ssize_t>(came.size()));
+  close(writer);
+  ASSERT_TRUE(s.WaitForText(kPrimesCaption));
+  EXPECT_EQ(FinishRun(s), 0);
+  EXPECT_EQ(fs::status(path).type(), fs::file_type::fifo);
 }
 
 }  // namespace

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include <cerrno>
+#include <cstdio>
 #include <string>
 
 #include "unit_support.h"
@@ -37,7 +37,9 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(MessageCase{2, 2, 0x14, "Runtime error 002 at 0002:0014.\r\n"},
                     MessageCase{106, 1, 0xABC, "Runtime error 106 at 0001:0ABC.\r\n"},
                     MessageCase{5, 0, 0, "Runtime error 005 at 0000:0000.\r\n"},
-                    MessageCase{162, 4, 0xFFFF, "Runtime error 162 at 0004:FFFF.\r\n"}));
+                    MessageCase{162, 4, 0xFFFF, "Runtime error 162 at 0004:FFFF.\r\n"},
+                    // The longest: a code of more than three digits takes them all.
+                    MessageCase{65535, 0xFFFF, 0xFFFF, "Runtime error 65535 at FFFF:FFFF.\r\n"}));
 
 TEST(FormatRuntimeErrorTest, TheLocationIsTheStatementsUnitAndLine) {
   const auto where = SourceLocation::current();
@@ -72,33 +74,6 @@ TEST(SourceUnitNumberTest, NumbersTheUnitsWhateverTheDirectory) {
   EXPECT_EQ(SourceUnitNumber("", kUnits), 0);
   EXPECT_EQ(SourceUnitNumber("draw_files.cpp", {}), 0);
 }
-
-struct ErrnoCase {
-  int error;
-  FileOperation operation;
-  uint16_t code;
-};
-
-class IoErrorFromErrnoTest : public testing::TestWithParam<ErrnoCase> {};
-
-TEST_P(IoErrorFromErrnoTest, MapsTheSystemsError) {
-  EXPECT_EQ(IoErrorFromErrno(GetParam().error, GetParam().operation), GetParam().code);
-}
-
-INSTANTIATE_TEST_SUITE_P(
-    Table, IoErrorFromErrnoTest,
-    testing::Values(
-        ErrnoCase{ENOENT, FileOperation::kOpen, 2}, ErrnoCase{ENOTDIR, FileOperation::kOpen, 3},
-        ErrnoCase{ENAMETOOLONG, FileOperation::kOpen, 3},
-        ErrnoCase{EMFILE, FileOperation::kOpen, 4}, ErrnoCase{ENFILE, FileOperation::kOpen, 4},
-        ErrnoCase{EACCES, FileOperation::kOpen, 5}, ErrnoCase{EPERM, FileOperation::kOpen, 5},
-        ErrnoCase{EISDIR, FileOperation::kOpen, 5}, ErrnoCase{EBUSY, FileOperation::kOpen, 5},
-        ErrnoCase{ETXTBSY, FileOperation::kOpen, 5}, ErrnoCase{ENOSPC, FileOperation::kWrite, 101},
-        ErrnoCase{EDQUOT, FileOperation::kClose, 101}, ErrnoCase{EFBIG, FileOperation::kWrite, 101},
-        ErrnoCase{EROFS, FileOperation::kOpen, 150}, ErrnoCase{ENXIO, FileOperation::kOpen, 152},
-        ErrnoCase{EIO, FileOperation::kWrite, 160}, ErrnoCase{EIO, FileOperation::kClose, 160},
-        ErrnoCase{EIO, FileOperation::kRead, 161}, ErrnoCase{EINVAL, FileOperation::kRead, 162},
-        ErrnoCase{EBADF, FileOperation::kWrite, 162}));
 
 TEST(SetIoErrorTest, KeepsTheFirstCode) {
   EXPECT_EQ(unit::PendingIoErrorAfter([] {}), 0);

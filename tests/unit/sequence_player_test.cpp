@@ -119,6 +119,21 @@ const PlayCase kPlayCases[] = {
      "8x",
      {u"", u"  x"},
      {4, 2}},
+    // A region whose top is not above its bottom (the painter's for a one-row screen in a taller
+    // window, or one upside down) is ignored, as a terminal ignores it: the whole window still
+    // scrolls, and the cursor stays where it was.
+    {"OneRowScrollRegionIsIgnored",
+     10,
+     3,
+     "ab\x1b[1;1rc\r\nd\r\ne\r\nf",
+     {u"d", u"e", u"f"},
+     {2, 3}},
+    {"UpsideDownScrollRegionIsIgnored",
+     10,
+     3,
+     "ab\x1b[3;2rc\r\nd\r\ne\r\nf",
+     {u"d", u"e", u"f"},
+     {2, 3}},
     {"OtherSequencesChangeNothing", 10, 3, "a\x1b[?25l\x1b[1mb\x1b(Bc", {u"abc"}, {4, 1}},
     {"AddressClampedToTheWindow", 10, 3, "\x1b[99;99Hx", {u"", u"", u"         x"}, {10, 3}},
 };

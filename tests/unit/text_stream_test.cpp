@@ -5,10 +5,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <csignal>
 #include <filesystem>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "textio/io_error.h"
 #include "textio/number_token.h"
@@ -34,6 +36,22 @@ struct FlushCase {
   uintmax_t onDiskBeforeClose;
 };
 
+// What the system has taken of a file open for writing (the new file that replaces the old one).
+uintmax_t BytesWrittenTo(const TextStream& stream) {
+  struct stat status {};
+  EXPECT_EQ(fstat(static_cast<int>(stream.handle), &status), 0);
+  return static_cast<uintmax_t>(status.st_size);
+}
+
+std::vector<std::string> NamesIn(const ScratchDir& dir) {
+  std::vector<std::string> names;
+  for (const auto& entry : fs::directory_iterator(dir.path())) {
+    names.push_back(entry.path().filename().string());
+  }
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
 class TextStreamFlushTest : public TextStreamTest, public testing::WithParamInterface<FlushCase> {};
 
 TEST_P(TextStreamFlushTest, WritesOutFullBuffersAndTheRestAtClose) {
@@ -48,7 +66,7 @@ TEST_P(TextStreamFlushTest, WritesOutFullBuffersAndTheRestAtClose) {
     } else {
       PutText(stream, std::string(c.bytes, 'z'));
     }
-    EXPECT_EQ(fs::file_size(name), c.onDiskBeforeClose);
+    EXPECT_EQ(BytesWrittenTo(stream), c.onDiskBeforeClose);
     CloseStream(stream);
     EXPECT_EQ(fs::file_size(name), c.bytes);
     EXPECT_EQ(stream.mode, StreamMode::kClosed);
@@ -81,6 +99,19 @@ TEST_F(TextStreamTest, OpenWriteEmptiesALongerFile) {
   PutText(stream, "new");
   CloseStream(stream);
   EXPECT_EQ(dir_.Read("out"), "new");
+}
+
+// The old file is replaced at the close, whole: until then it keeps its bytes.
+TEST_F(TextStreamTest, TheOldFileKeepsItsBytesUntilTheNewOneIsClosed) {
+  dir_.Write("out", "old");
+  TextStream stream;
+  OpenWrite(stream, dir_ / "out");
+  PutText(stream, std::string(300, 'n'));
+  EXPECT_EQ(BytesWrittenTo(stream), 256u);
+  EXPECT_EQ(dir_.Read("out"), "old");
+  CloseStream(stream);
+  EXPECT_EQ(dir_.Read("out"), std::string(300, 'n'));
+  EXPECT_EQ(NamesIn(dir_), std::vector<std::string>{"out"});
 }
 
 TEST_F(TextStreamTest, ReadsNumbersAcrossBufferRefills) {
@@ -282,14 +313,17 @@ TEST(TextStreamErrorTest, WhileAnErrorIsPendingNothingHappens) {
   EXPECT_FALSE(fs::exists(dir / "new"));
 }
 
-TEST(TextStreamErrorTest, AFullDiskKeepsWhatReachedIt) {
+// The new file goes, and the old one stays whole.
+TEST(TextStreamErrorTest, AFullDiskKeepsTheOldFileWhole) {
   ScratchDir dir;
+  dir.Write("out", "old");
   const int code = PendingIoErrorAfter([&] {
     LimitFileSize(200);
     WriteAndClose(dir / "out", 300);
   });
   EXPECT_EQ(code, 101);
-  EXPECT_EQ(fs::file_size(dir / "out"), 200u);
+  EXPECT_EQ(dir.Read("out"), "old");
+  EXPECT_EQ(NamesIn(dir), std::vector<std::string>{"out"});
 }
 
 // Root passes every permission check: as root the streams run as an unprivileged user, in a

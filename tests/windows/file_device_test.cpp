@@ -4,9 +4,11 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <vector>
 
 #include "textio/io_error.h"
 
@@ -23,6 +25,33 @@ class FileDeviceTest : public testing::Test {
   ~FileDeviceTest() override { std::filesystem::remove_all(directory_); }
 
   std::string Path(const std::string& name) const { return (directory_ / name).string(); }
+
+  void PutFile(const std::string& name, const std::string& bytes) const {
+    std::ofstream(Path(name), std::ios::binary) << bytes;
+  }
+  std::string BytesOf(const std::string& name) const {
+    std::ifstream in(Path(name), std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  }
+  std::vector<std::string> Names() const {
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(directory_)) {
+      names.push_back(entry.path().filename().string());
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+  }
+  // Opens the year file for writing, writes the bytes and closes it: the codes of the open (when
+  // it fails) or of the close.
+  uint16_t Save(const std::string& bytes) const {
+    FileHandle handle = 0;
+    const uint16_t opened = OpenDiskFile(Path("lotto52.ki").c_str(), true, handle);
+    if (opened != 0) return opened;
+    const uint16_t written =
+        WriteDiskFile(handle, reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
+    const uint16_t closed = CloseDiskFile(handle);
+    return written != 0 ? written : closed;
+  }
 
   std::filesystem::path directory_;
 };
@@ -60,6 +89,72 @@ TEST_F(FileDeviceTest, FailuresGiveTheSystemsCodes) {
   std::filesystem::create_directory(Path("lotto52.ki"));
   EXPECT_EQ(OpenDiskFile(Path("lotto52.ki").c_str(), true, handle), kAccessDenied);
   EXPECT_EQ(OpenDiskFile(Path("lotto52.ki").c_str(), false, handle), kAccessDenied);
+}
+
+// The old file keeps its bytes until the new one, whole and flushed, takes its place at the close.
+TEST_F(FileDeviceTest, TheOldFileStaysWholeUntilTheNewOneIsMovedIn) {
+  PutFile("lotto52.ki", "a longer file of old bytes");
+  FileHandle handle = 0;
+  ASSERT_EQ(OpenDiskFile(Path("lotto52.ki").c_str(), true, handle), 0);
+  EXPECT_EQ(WriteDiskFile(handle, reinterpret_cast<const uint8_t*>("new"), 3), 0);
+  EXPECT_EQ(BytesOf("lotto52.ki"), "a longer file of old bytes");
+  EXPECT_EQ(CloseDiskFile(handle), 0);
+  EXPECT_EQ(BytesOf("lotto52.ki"), "new");
+  EXPECT_EQ(Names(), std::vector<std::string>{"lotto52.ki"});
+}
+
+TEST_F(FileDeviceTest, TheReplacedFileKeepsItsAttributes) {
+  PutFile("lotto52.ki", "old");
+  ASSERT_TRUE(SetFileAttributesA(Path("lotto52.ki").c_str(), FILE_ATTRIBUTE_HIDDEN));
+  EXPECT_EQ(Save("new"), 0);
+  EXPECT_EQ(BytesOf("lotto52.ki"), "new");
+  EXPECT_NE(GetFileAttributesA(Path("lotto52.ki").c_str()) & FILE_ATTRIBUTE_HIDDEN, 0u);
+  EXPECT_EQ(Names(), std::vector<std::string>{"lotto52.ki"});
+}
+
+// As the system refuses to write or replace it, for every user.
+TEST_F(FileDeviceTest, AReadOnlyFileIsAccessDeniedAndKeepsItsBytes) {
+  PutFile("lotto52.ki", "old");
+  ASSERT_TRUE(SetFileAttributesA(Path("lotto52.ki").c_str(), FILE_ATTRIBUTE_READONLY));
+  EXPECT_EQ(Save("new"), kAccessDenied);
+  EXPECT_EQ(BytesOf("lotto52.ki"), "old");
+  EXPECT_EQ(Names(), std::vector<std::string>{"lotto52.ki"});
+  SetFileAttributesA(Path("lotto52.ki").c_str(), FILE_ATTRIBUTE_NORMAL);
+}
+
+// A new file moved over the name would leave the other link on the old bytes.
+TEST_F(FileDeviceTest, AFileWithAnotherHardLinkIsWrittenInPlace) {
+  PutFile("lotto52.ki", "old");
+  ASSERT_TRUE(CreateHardLinkA(Path("copy.ki").c_str(), Path("lotto52.ki").c_str(), nullptr));
+  EXPECT_EQ(Save("new"), 0);
+  EXPECT_EQ(BytesOf("lotto52.ki"), "new");
+  EXPECT_EQ(BytesOf("copy.ki"), "new");
+  EXPECT_EQ((Names()), (std::vector<std::string>{"copy.ki", "lotto52.ki"}));
+}
+
+// Another program holds the year file open and shares it with no one: it is locked.
+TEST_F(FileDeviceTest, ALockedFileIsAccessDeniedAndKeepsItsBytes) {
+  PutFile("lotto52.ki", "old");
+  const HANDLE held = CreateFileA(Path("lotto52.ki").c_str(), GENERIC_READ | GENERIC_WRITE, 0,
+                                  nullptr, OPEN_EXISTING, 0, nullptr);
+  ASSERT_NE(held, INVALID_HANDLE_VALUE);
+  EXPECT_EQ(Save("new"), kAccessDenied);
+  CloseHandle(held);
+  EXPECT_EQ(BytesOf("lotto52.ki"), "old");
+  EXPECT_EQ(Names(), std::vector<std::string>{"lotto52.ki"});
+}
+
+// Another program reads it, and lets it be written but not replaced: it is written in place.
+TEST_F(FileDeviceTest, AFileThatAnotherProgramReadsIsWrittenInPlace) {
+  PutFile("lotto52.ki", "old");
+  const HANDLE held =
+      CreateFileA(Path("lotto52.ki").c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                  nullptr, OPEN_EXISTING, 0, nullptr);
+  ASSERT_NE(held, INVALID_HANDLE_VALUE);
+  EXPECT_EQ(Save("new"), 0);
+  CloseHandle(held);
+  EXPECT_EQ(BytesOf("lotto52.ki"), "new");
+  EXPECT_EQ(Names(), std::vector<std::string>{"lotto52.ki"});
 }
 
 // Another program holds the file open and shares it with no one.

@@ -4,18 +4,31 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
+#include <cstring>
 
 namespace textio {
 namespace {
 
-void WriteAll(int fd, const char* text, size_t length) {
+bool WriteAll(int fd, const char* text, size_t length) {
   while (length > 0) {
     const ssize_t done = write(fd, text, length);
     if (done < 0 && errno == EINTR) continue;
-    if (done <= 0) return;
+    if (done <= 0) return false;
     text += done;
     length -= static_cast<size_t>(done);
   }
+  return true;
+}
+
+// The errno of the last text refused.
+int textFailure = 0;
+
+bool WriteText(int fd, std::string_view text) {
+  errno = 0;
+  if (WriteAll(fd, text.data(), text.size())) return true;
+  textFailure = errno != 0 ? errno : EIO;  // a write that took nothing gives no reason
+  return false;
 }
 
 }  // namespace
@@ -27,12 +40,28 @@ void OpenMissingStandardDescriptors() {
   }
 }
 
+const char* EnvironmentValue(const char* name) {
+  return std::getenv(name);
+}
+
 void WriteStandardOutput(const char* text, size_t length) {
   WriteAll(STDOUT_FILENO, text, length);
 }
 
 void WriteStandardError(const char* text, size_t length) {
   WriteAll(STDERR_FILENO, text, length);
+}
+
+bool WriteStandardOutputText(std::string_view text) {
+  return WriteText(STDOUT_FILENO, text);
+}
+
+bool WriteStandardErrorText(std::string_view text) {
+  return WriteText(STDERR_FILENO, text);
+}
+
+const char* StandardTextFailure() {
+  return std::strerror(textFailure);
 }
 
 void EndProcess(int status) {

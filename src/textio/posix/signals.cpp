@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <csignal>
 
+#include "textio/file_device.h"
 #include "textio/terminal.h"
 
 namespace textio {
@@ -59,8 +60,10 @@ void NoteKeysArrived(int, siginfo_t* info, void*) {
 }
 
 // Installed with SA_RESETHAND: the signal raised again and let through ends the process with its
-// default action, so that the parent sees the real cause.
+// default action, so that the parent sees the real cause. A year file being written stays as it
+// was: its new file goes.
 void EndAsSignalled(int signal) {
+  RemoveUnfinishedFile();
   RestoreTerminal();
   raise(signal);
   sigset_t just;

@@ -12,6 +12,7 @@
 #include <csignal>
 
 #include "textio/io_error.h"
+#include "textio/posix/errno_error.h"
 #include "textio/typed_queue.h"
 
 namespace textio {
@@ -236,7 +237,7 @@ class ControllingTerminal final : public Terminal {
     RestoreSettings();
   }
 
-  volatile sig_atomic_t& ScrollRegionFlag() override {
+  SignalFlag& ScrollRegionFlag() override {
     return scrollRegionSet;
   }
 

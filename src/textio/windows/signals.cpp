@@ -1,11 +1,12 @@
 // The Windows side of the signals: the console's control events. Ctrl-C and Ctrl-Break ask for a
 // break; closing the window, logging off and shutting down put the console's mode back before the
 // system ends the process (while the year file is written, they wait until it is closed), and so
-// does a crash.
+// does a crash, which also deletes the year file's new file if it is not moved in yet.
 #include "textio/signals.h"
 
 #include <windows.h>
 
+#include "textio/file_device.h"
 #include "textio/terminal.h"
 #include "textio/windows/console_events.h"
 
@@ -32,6 +33,7 @@ BOOL WINAPI OnControlEvent(DWORD event) {
 }
 
 LONG WINAPI OnCrash(EXCEPTION_POINTERS*) {
+  RemoveUnfinishedFile();
   RestoreTerminal();
   return EXCEPTION_CONTINUE_SEARCH;
 }

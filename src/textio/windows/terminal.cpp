@@ -181,7 +181,7 @@ class ConsoleTerminal final : public Terminal {
   void Restore() override { RestoreMode(); }
 
   // The console has no scroll region: the player keeps the painter's (see WindowCells).
-  volatile std::sig_atomic_t& ScrollRegionFlag() override { return scrollRegionSet_; }
+  SignalFlag& ScrollRegionFlag() override { return scrollRegionSet_; }
 
  private:
   static int Failed() {
@@ -224,7 +224,7 @@ class ConsoleTerminal final : public Terminal {
 
   WindowCells cells_;
   SequencePlayer player_{cells_, 80, 25};
-  volatile std::sig_atomic_t scrollRegionSet_ = 0;
+  SignalFlag scrollRegionSet_ = 0;
   // Keys taken from the input records and not yet read.
   TypedQueue typed_;
 };

@@ -1,6 +1,8 @@
 #include "support/lotto_run.h"
 
+#include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <regex>
 #include <sstream>
@@ -146,6 +148,36 @@ int FinishRun(PtySession& session) {
     shown += c == '\r' ? std::string("\\r") : c == '\n' ? "\\n" : std::string(1, c);
   return ::testing::AssertionFailure() << "standard output \"" << shown
                                        << "\" is not the runtime-error message of code " << digits;
+}
+
+std::vector<std::string> NamesIn(const std::filesystem::path& dir) {
+  std::vector<std::string> names;
+  std::error_code error;
+  for (const auto& entry : std::filesystem::directory_iterator(dir, error)) {
+    names.push_back(entry.path().filename().string());
+  }
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+std::vector<std::string> SlowWrites(int microseconds) {
+  // A sanitized program wants its runtime loaded first; the shim comes before it.
+  const char* asan = std::getenv("ASAN_OPTIONS");
+  const std::string asanOptions = asan != nullptr && *asan != '\0' ? std::string(asan) + ":" : "";
+  return {std::string("LD_PRELOAD=") + LOTTO_SLOW_WRITES,
+          "SLOW_WRITE_MICROSECONDS=" + std::to_string(microseconds),
+          "ASAN_OPTIONS=" + asanOptions + "verify_asan_link_order=0"};
+}
+
+bool SavesInto(pid_t pid, const std::filesystem::path& dir) {
+  std::error_code error;
+  const std::filesystem::path directory = std::filesystem::canonical(dir, error);
+  const std::filesystem::path fds = "/proc/" + std::to_string(pid) + "/fd";
+  for (const auto& entry : std::filesystem::directory_iterator(fds, error)) {
+    const std::filesystem::path file = std::filesystem::read_symlink(entry.path(), error);
+    if (file.parent_path() == directory && file.filename() != "lottosz.dat") return true;
+  }
+  return false;
 }
 
 void ExpectRuntimeErrorStop(PtySession& session, int code) {

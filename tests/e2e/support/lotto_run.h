@@ -103,6 +103,15 @@ int FinishRun(PtySession& session);
 // Standard output holds exactly the runtime-error message of `code`.
 ::testing::AssertionResult IsRuntimeError(const std::string& stdoutText, int code);
 
+// The names in a directory, sorted.
+std::vector<std::string> NamesIn(const std::filesystem::path& dir);
+// Environment entries that slow each write of the program to a regular file by `microseconds`
+// (support/slow_writes.c, preloaded), so that the save of the year file lasts a while.
+std::vector<std::string> SlowWrites(int microseconds);
+// Whether process `pid` has a file open in `dir` other than "lottosz.dat": the year file, or
+// the new file that replaces it.
+bool SavesInto(pid_t pid, const std::filesystem::path& dir);
+
 // Waits for the program to end and checks that it stopped with runtime error `code`: that status,
 // the message alone on standard output, nothing on standard error, the terminal settings restored.
 void ExpectRuntimeErrorStop(PtySession& session, int code);

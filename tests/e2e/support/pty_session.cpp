@@ -93,6 +93,164 @@ std::string DescribeStatus(int status) {
   return "status " + std::to_string(status);
 }
 
+void SetNonBlocking(int fd) {
+  fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK);
+}
+
+// ---- the child of a session ----
+
+struct Pipe {
+  int read = -1;
+  int write = -1;
+};
+
+bool OpenPipes(Pipe& out, Pipe& err) {
+  int ends[2][2];
+  if (pipe2(ends[0], O_CLOEXEC) != 0 || pipe2(ends[1], O_CLOEXEC) != 0) {
+    ADD_FAILURE() << "pipe2: " << strerror(errno);
+    return false;
+  }
+  out = {ends[0][0], ends[0][1]};
+  err = {ends[1][0], ends[1][1]};
+  return true;
+}
+
+// The test process's environment, with the session's entries over it and, unless the session names
+// them, the defaults of a UTF-8 terminal.
+std::vector<std::string> ChildEnvironment(std::vector<std::string> entries) {
+  auto named = [&](const std::string& entry) {
+    for (const auto& own : entries) {
+      const auto name = own.substr(0, own.find('=')) + "=";
+      if (entry.compare(0, name.size(), name) == 0) return true;
+    }
+    return false;
+  };
+  for (const std::string fallback : {"TERM=xterm-256color", "LC_ALL=C.UTF-8"}) {
+    if (!named(fallback)) entries.emplace_back(fallback);
+  }
+  std::vector<std::string> environment;
+  for (char** e = environ; *e != nullptr; ++e) {
+    if (!named(*e)) environment.emplace_back(*e);
+  }
+  // An entry without "=" only removes the variable.
+  std::erase_if(entries,
+                [](const std::string& entry) { return entry.find('=') == std::string::npos; });
+  environment.insert(environment.end(), entries.begin(), entries.end());
+  return environment;
+}
+
+// The program and its arguments; a Windows program runs under wine.
+std::vector<std::string> ChildArguments(const SessionOptions& options, bool underWine) {
+  std::vector<std::string> arguments;
+  if (underWine) arguments.emplace_back(LOTTO_WINE_RUN);
+  arguments.push_back(options.program);
+  arguments.insert(arguments.end(), options.arguments.begin(), options.arguments.end());
+  return arguments;
+}
+
+// The strings as execve takes them, ended by a null.
+std::vector<char*> Pointers(std::vector<std::string>& strings) {
+  std::vector<char*> pointers;
+  for (auto& text : strings) pointers.push_back(text.data());
+  pointers.push_back(nullptr);
+  return pointers;
+}
+
+struct Account {
+  uid_t uid;
+  gid_t gid;
+};
+
+// Everything the child needs, made before the fork: after it, the child only makes system calls.
+struct ChildPlan {
+  std::vector<std::string> environment{};
+  std::vector<std::string> arguments{};
+  std::vector<char*> envp{};
+  std::vector<char*> argv{};
+  std::string directory{};
+  std::optional<Account> account{};
+  int terminal = -1;  // the slave side
+  Pipe out{}, err{};
+  // Wine's console draws only when standard output or standard error is the terminal.
+  bool stderrOnTerminal = false;
+};
+
+// Fills `plan` in place: its pointers point into its own strings.
+bool PlanChild(const SessionOptions& options, bool underWine, ChildPlan& plan) {
+  if (!options.user.empty()) {
+    const passwd* account = getpwnam(options.user.c_str());
+    if (account == nullptr) {
+      ADD_FAILURE() << "no user " << options.user;
+      return false;
+    }
+    plan.account = Account{account->pw_uid, account->pw_gid};
+  }
+  plan.environment = ChildEnvironment(options.environment);
+  plan.arguments = ChildArguments(options, underWine);
+  plan.envp = Pointers(plan.environment);
+  plan.argv = Pointers(plan.arguments);
+  plan.directory = options.directory.string();
+  plan.stderrOnTerminal = underWine && !options.noTerminal;
+  return true;
+}
+
+// A new session whose controlling terminal is the slave side.
+void TakeTerminal(const SessionOptions& options, const ChildPlan& plan) {
+  if (setsid() < 0) ChildFail("setsid");
+  if (!options.noTerminal && ioctl(plan.terminal, TIOCSCTTY, 0) != 0) ChildFail("TIOCSCTTY");
+}
+
+// Standard input, output and error as the session asks; no other descriptor is inherited.
+void ConnectStandardStreams(const SessionOptions& options, const ChildPlan& plan) {
+  int input = plan.terminal;
+  if (options.noTerminal || options.stdinFromNull) {
+    input = open("/dev/null", O_RDONLY | O_CLOEXEC);
+    if (input < 0) ChildFail("open /dev/null");
+  }
+  const bool onTerminal = options.streamsOnTerminal && !options.noTerminal;
+  const int output = onTerminal ? plan.terminal : plan.out.write;
+  const int error = onTerminal || plan.stderrOnTerminal ? plan.terminal : plan.err.write;
+  if (dup2(input, STDIN_FILENO) < 0 || dup2(output, STDOUT_FILENO) < 0 ||
+      dup2(error, STDERR_FILENO) < 0) {
+    ChildFail("dup2");
+  }
+  close_range(3, ~0U, 0);
+}
+
+void DropToAccount(const Account& account) {
+  if (setgroups(0, nullptr) != 0 || setgid(account.gid) != 0 || setuid(account.uid) != 0) {
+    ChildFail("dropping to the user");
+  }
+}
+
+void SetLimit(int resource, long long value, const char* what) {
+  const rlimit limit{static_cast<rlim_t>(value), static_cast<rlim_t>(value)};
+  if (value >= 0 && setrlimit(resource, &limit) != 0) ChildFail(what);
+}
+
+// Nothing that the test process ignores or blocks is inherited, but what the session asks for.
+void ResetSignals(const std::vector<int>& ignored) {
+  for (int number = 1; number <= SIGRTMAX; ++number) signal(number, SIG_DFL);
+  for (const int number : ignored) signal(number, SIG_IGN);
+  sigset_t none;
+  sigemptyset(&none);
+  sigprocmask(SIG_SETMASK, &none, nullptr);
+}
+
+[[noreturn]] void RunChild(const SessionOptions& options, const ChildPlan& plan) {
+  TakeTerminal(options, plan);
+  ConnectStandardStreams(options, plan);
+  if (chdir(plan.directory.c_str()) != 0) ChildFail("chdir");
+  if (plan.account) DropToAccount(*plan.account);
+  SetLimit(RLIMIT_FSIZE, options.fileSizeLimit, "limiting the file size");
+  ResetSignals(options.ignoredSignals);
+  for (const int fd : options.closedDescriptors) close(fd);
+  // Last: no descriptor is opened after it.
+  SetLimit(RLIMIT_NOFILE, options.openFilesLimit, "limiting the open files");
+  execve(plan.argv[0], plan.argv.data(), plan.envp.data());
+  ChildFail("execve");
+}
+
 }  // namespace
 
 // ---- WorkDir ----
@@ -186,133 +344,53 @@ PtySession::~PtySession() {
   vterm_free(vt_);
 }
 
-void PtySession::Start() {
-  int out[2] = {-1, -1};
-  int err[2] = {-1, -1};
-  if (pipe2(out, O_CLOEXEC) != 0 || pipe2(err, O_CLOEXEC) != 0) {
-    ADD_FAILURE() << "pipe2: " << strerror(errno);
-    return;
-  }
-  if (!options_.noTerminal) {
-    winsize size{};
+// The pseudo-terminal of the window's size, its master side read without waiting.
+bool PtySession::OpenTerminal() {
+  winsize size{};
+  if (!options_.windowSizeUnknown) {
     size.ws_row = static_cast<unsigned short>(options_.rows);
     size.ws_col = static_cast<unsigned short>(options_.columns);
-    if (openpty(&master_, &slave_, nullptr, nullptr, &size) != 0) {
-      ADD_FAILURE() << "openpty: " << strerror(errno);
-      return;
-    }
-    ioctl(slave_, TIOCSWINSZ, &size);
-    fcntl(master_, F_SETFD, FD_CLOEXEC);
-    fcntl(slave_, F_SETFD, FD_CLOEXEC);
-    fcntl(master_, F_SETFL, fcntl(master_, F_GETFL) | O_NONBLOCK);
-    slaveName_ = ttyname(slave_) ? ttyname(slave_) : "";
-    tcgetattr(slave_, &initialSettings_);
-    const std::string& early = options_.typedBeforeStart;
-    if (write(master_, early.data(), early.size()) != static_cast<ssize_t>(early.size())) {
-      ADD_FAILURE() << "typing before the start failed";
-    }
   }
-
-  // Everything the child needs is built before the fork.
-  std::vector<std::string> envStrings;
-  std::vector<std::string> overrides = options_.environment;
-  auto overridden = [&](const std::string& entry) {
-    for (const auto& o : overrides) {
-      auto name = o.substr(0, o.find('=')) + "=";
-      if (entry.compare(0, name.size(), name) == 0) return true;
-    }
+  if (openpty(&master_, &slave_, nullptr, nullptr, &size) != 0) {
+    ADD_FAILURE() << "openpty: " << strerror(errno);
     return false;
-  };
-  // The defaults, unless the session's own entries name them.
-  for (const std::string fallback : {"TERM=xterm-256color", "LC_ALL=C.UTF-8"}) {
-    if (!overridden(fallback)) overrides.emplace_back(fallback);
   }
-  for (char** e = environ; *e != nullptr; ++e) {
-    if (!overridden(*e)) envStrings.emplace_back(*e);
+  ioctl(slave_, TIOCSWINSZ, &size);
+  fcntl(master_, F_SETFD, FD_CLOEXEC);
+  fcntl(slave_, F_SETFD, FD_CLOEXEC);
+  SetNonBlocking(master_);
+  slaveName_ = ttyname(slave_) ? ttyname(slave_) : "";
+  tcgetattr(slave_, &initialSettings_);
+  const std::string& early = options_.typedBeforeStart;
+  if (write(master_, early.data(), early.size()) != static_cast<ssize_t>(early.size())) {
+    ADD_FAILURE() << "typing before the start failed";
   }
-  // An entry without "=" only removes the variable.
-  std::erase_if(overrides,
-                [](const std::string& entry) { return entry.find('=') == std::string::npos; });
-  envStrings.insert(envStrings.end(), overrides.begin(), overrides.end());
-  std::vector<char*> envp;
-  for (auto& s : envStrings) envp.push_back(s.data());
-  envp.push_back(nullptr);
-  std::string program = options_.program;
-  std::vector<std::string> arguments = options_.arguments;
-  underWine_ = IsWindowsProgram(program);
-  std::string wineRun = LOTTO_WINE_RUN;
-  std::vector<char*> argv;
-  if (underWine_) argv.push_back(wineRun.data());
-  argv.push_back(program.data());
-  for (auto& argument : arguments) argv.push_back(argument.data());
-  argv.push_back(nullptr);
-  // Wine's console draws only when standard output or standard error is the terminal.
-  const bool stderrOnTerminal = underWine_ && !options_.noTerminal;
-  std::string directory = options_.directory.string();
-  uid_t uid = 0;
-  gid_t gid = 0;
-  if (!options_.user.empty()) {
-    const passwd* account = getpwnam(options_.user.c_str());
-    if (account == nullptr) {
-      ADD_FAILURE() << "no user " << options_.user;
-      return;
-    }
-    uid = account->pw_uid;
-    gid = account->pw_gid;
-  }
+  return true;
+}
 
+void PtySession::Start() {
+  Pipe out, err;
+  if (!OpenPipes(out, err)) return;
+  if (!options_.noTerminal && !OpenTerminal()) return;
+  underWine_ = IsWindowsProgram(options_.program);
+  ChildPlan plan{.terminal = slave_, .out = out, .err = err};
+  if (!PlanChild(options_, underWine_, plan)) return;
   pid_ = fork();
   if (pid_ < 0) {
     ADD_FAILURE() << "fork: " << strerror(errno);
     return;
   }
-  if (pid_ == 0) {
-    if (setsid() < 0) ChildFail("setsid");
-    if (!options_.noTerminal && ioctl(slave_, TIOCSCTTY, 0) != 0) ChildFail("TIOCSCTTY");
-    int input = slave_;
-    if (options_.noTerminal || options_.stdinFromNull) {
-      input = open("/dev/null", O_RDONLY | O_CLOEXEC);
-      if (input < 0) ChildFail("open /dev/null");
-    }
-    const bool onTerminal = options_.streamsOnTerminal && !options_.noTerminal;
-    if (dup2(input, STDIN_FILENO) < 0 || dup2(onTerminal ? slave_ : out[1], STDOUT_FILENO) < 0 ||
-        dup2(onTerminal || stderrOnTerminal ? slave_ : err[1], STDERR_FILENO) < 0) {
-      ChildFail("dup2");
-    }
-    close_range(3, ~0U, 0);
-    if (chdir(directory.c_str()) != 0) ChildFail("chdir");
-    const bool drop = !options_.user.empty();
-    if (drop && (setgroups(0, nullptr) != 0 || setgid(gid) != 0 || setuid(uid) != 0)) {
-      ChildFail("dropping to the user");
-    }
-    const auto setLimit = [](int resource, long long value, const char* what) {
-      const rlimit limit{static_cast<rlim_t>(value), static_cast<rlim_t>(value)};
-      if (value >= 0 && setrlimit(resource, &limit) != 0) ChildFail(what);
-    };
-    setLimit(RLIMIT_FSIZE, options_.fileSizeLimit, "limiting the file size");
-    // Nothing that the test process ignores is inherited, but what the session asks for.
-    for (int number = 1; number <= SIGRTMAX; ++number) signal(number, SIG_DFL);
-    for (const int ignored : options_.ignoredSignals) signal(ignored, SIG_IGN);
-    sigset_t none;
-    sigemptyset(&none);
-    sigprocmask(SIG_SETMASK, &none, nullptr);
-    for (const int fd : options_.closedDescriptors) close(fd);
-    // Last: no descriptor is opened after it.
-    setLimit(RLIMIT_NOFILE, options_.openFilesLimit, "limiting the open files");
-    execve(argv[0], argv.data(), envp.data());
-    ChildFail("execve");
-  }
-
-  close(out[1]);
-  close(err[1]);
+  if (pid_ == 0) RunChild(options_, plan);
+  close(out.write);
+  close(err.write);
   if (options_.stdoutReaderGone) {
-    close(out[0]);
-    out[0] = -1;
+    close(out.read);
+    out.read = -1;
   }
-  stdoutFd_ = out[0];
-  stderrFd_ = err[0];
-  if (stdoutFd_ >= 0) fcntl(stdoutFd_, F_SETFL, fcntl(stdoutFd_, F_GETFL) | O_NONBLOCK);
-  fcntl(stderrFd_, F_SETFL, fcntl(stderrFd_, F_GETFL) | O_NONBLOCK);
+  stdoutFd_ = out.read;
+  stderrFd_ = err.read;
+  if (stdoutFd_ >= 0) SetNonBlocking(stdoutFd_);
+  SetNonBlocking(stderrFd_);
 }
 
 // Reads what is there on `fd` now. Returns false at its end (the descriptor is then closed).

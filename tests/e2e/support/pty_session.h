@@ -56,6 +56,9 @@ struct SessionOptions {
   std::string program = ProgramUnderTest();  // the executable
   int columns = 80;
   int rows = 25;
+  // The terminal reports a window of 0 by 0, as one that does not know its size does; libvterm's
+  // screen is still `columns` by `rows`.
+  bool windowSizeUnknown = false;
   // Extra "NAME=value" entries, overriding inherited ones; "NAME" alone removes the variable.
   std::vector<std::string> environment{};
   bool stdinFromNull = false;  // standard input is /dev/null instead of the terminal
@@ -173,6 +176,7 @@ class PtySession {
   enum class WaitResult { kInput, kExited, kTimedOut };
   WaitResult Wait();
   void Start();
+  bool OpenTerminal();
   void Pump(std::chrono::milliseconds timeout);
   bool ReadAvailable(int& fd, std::string& sink, bool toScreen);
   bool Reap(int flags);
