@@ -321,24 +321,11 @@ TEST(HangUp, TheTerminalGoingAwayEndsTheRunAsSighup) {
 
 // ---- A signal at the moment raw mode is switched on ----
 
-// The program with the library of call seams preloaded (e2e/shim/call_seams.c), set by the
-// "NAME=value" entries.
-SessionOptions WithCallSeams(std::vector<std::string> settings) {
-  const char* sanitizer = std::getenv("ASAN_OPTIONS");
-  // The sanitizer's runtime would refuse to come after the preloaded library.
-  const std::string sanitizerOptions =
-      (sanitizer != nullptr && *sanitizer != '\0' ? std::string(sanitizer) + ":" : "") +
-      "verify_asan_link_order=0";
-  settings.push_back("LD_PRELOAD=" LOTTO_CALL_SEAMS);
-  settings.push_back("ASAN_OPTIONS=" + sanitizerOptions);
-  return {.environment = std::move(settings)};
-}
-
 // `signal` is raised inside the `rawSwitch`th call that switches the terminal to raw mode (1: at
 // the start; 2: when it goes on after a stop), just after the terminal took the settings.
 SessionOptions WithSignalInRawSwitch(int rawSwitch, int signal) {
-  return WithCallSeams({"LOTTO_RAW_SWITCH=" + std::to_string(rawSwitch),
-                        "LOTTO_RAISED_SIGNAL=" + std::to_string(signal)});
+  return {.environment = CallSeams({"LOTTO_RAW_SWITCH=" + std::to_string(rawSwitch),
+                                    "LOTTO_RAISED_SIGNAL=" + std::to_string(signal)})};
 }
 
 struct RawSwitchCase {
@@ -390,8 +377,8 @@ TEST(RawSwitch, AStopAskedForInsideTheSwitchStopsWithTheTerminalAsItWasFound) {
 // the look is made again a millisecond later. Here every open of lottosz.dat first sleeps, and
 // the Ctrl-C comes during that sleep, after the look at the key before it.
 TEST(TypedAhead, ACtrlCTypedJustBeforeTheCallThatWaitsEndsTheRun) {
-  SessionOptions options = WithCallSeams({"LOTTO_OPEN_DELAY_MS=300"});
-  LottoRun s(options, {.lottosz = std::nullopt, .prepare = MakePipe});
+  LottoRun s({.environment = CallSeams({"LOTTO_OPEN_DELAY_MS=300"})},
+             {.lottosz = std::nullopt, .prepare = MakePipe});
   ASSERT_TRUE(TypeLines(s, kAWholeRun));
   ASSERT_TRUE(s.WaitForSystemCall(SYS_openat));
   s.Type("x");  // woken, the open looks at the keys, and is made again after the sleep
