@@ -1,5 +1,9 @@
 // Preloaded into the program (LD_PRELOAD) by the end-to-end tests, to reach moments that a test
-// cannot reach from outside. Every call goes through unchanged, but:
+// cannot reach from outside; the program has no switch for them. Every call goes through
+// unchanged, but:
+//  - each write() to a regular file first sleeps SLOW_WRITE_MICROSECONDS, so that the save of
+//    the year file lasts long enough for a test to act while it goes on (writes to the terminal
+//    and to pipes are not slowed);
 //  - the switch to raw mode that LOTTO_RAW_SWITCH names (1 for the first) raises the signal
 //    LOTTO_RAISED_SIGNAL inside tcsetattr, just after the terminal took the settings, as a signal
 //    from outside may come;
@@ -14,8 +18,10 @@
 #include <stdarg.h>
 #include <stdlib.h>
 #include <string.h>
+#include <sys/stat.h>
 #include <termios.h>
 #include <time.h>
+#include <unistd.h>
 
 static int Setting(const char* name) {
   const char* value = getenv(name);
@@ -38,10 +44,23 @@ int tcsetattr(int fd, int actions, const struct termios* settings) {
   return result;
 }
 
-static void SleepThrough(int milliseconds) {
-  struct timespec left = {milliseconds / 1000, (long)(milliseconds % 1000) * 1000000};
+// The whole delay, though a signal wakes the sleep.
+static void SleepThrough(long microseconds) {
+  struct timespec left = {microseconds / 1000000, (microseconds % 1000000) * 1000};
   while (nanosleep(&left, &left) != 0 && errno == EINTR) {
   }
+}
+
+ssize_t write(int fd, const void* bytes, size_t length) {
+  static ssize_t (*real)(int, const void*, size_t);
+  NEXT(real, "write");
+  const int saved = errno;
+  struct stat status;
+  if (fstat(fd, &status) == 0 && S_ISREG(status.st_mode)) {
+    SleepThrough(Setting("SLOW_WRITE_MICROSECONDS"));
+  }
+  errno = saved;
+  return real(fd, bytes, length);
 }
 
 int open(const char* name, int flags, ...) {
@@ -53,7 +72,7 @@ int open(const char* name, int flags, ...) {
   va_end(more);
   if (strcmp(name, "lottosz.dat") == 0) {
     const int saved = errno;
-    SleepThrough(Setting("LOTTO_OPEN_DELAY_MS"));
+    SleepThrough(1000L * Setting("LOTTO_OPEN_DELAY_MS"));
     errno = saved;
   }
   return real(name, flags, mode);

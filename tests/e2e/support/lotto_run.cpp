@@ -160,26 +160,17 @@ std::vector<std::string> NamesIn(const std::filesystem::path& dir) {
   return names;
 }
 
-namespace {
-
-// The environment entries that preload `library` into the program, with `settings` for it.
-std::vector<std::string> Preloading(const char* library, std::vector<std::string> settings) {
+std::vector<std::string> CallSeams(std::vector<std::string> settings) {
   // A sanitized program wants its runtime loaded first; the shim comes before it.
   const char* asan = std::getenv("ASAN_OPTIONS");
   const std::string asanOptions = asan != nullptr && *asan != '\0' ? std::string(asan) + ":" : "";
-  settings.push_back(std::string("LD_PRELOAD=") + library);
+  settings.push_back(std::string("LD_PRELOAD=") + LOTTO_CALL_SEAMS);
   settings.push_back("ASAN_OPTIONS=" + asanOptions + "verify_asan_link_order=0");
   return settings;
 }
 
-}  // namespace
-
 std::vector<std::string> SlowWrites(int microseconds) {
-  return Preloading(LOTTO_SLOW_WRITES, {"SLOW_WRITE_MICROSECONDS=" + std::to_string(microseconds)});
-}
-
-std::vector<std::string> CallSeams(std::vector<std::string> settings) {
-  return Preloading(LOTTO_CALL_SEAMS, std::move(settings));
+  return CallSeams({"SLOW_WRITE_MICROSECONDS=" + std::to_string(microseconds)});
 }
 
 bool SavesInto(pid_t pid, const std::filesystem::path& dir) {
