@@ -65,12 +65,13 @@ class TypedQueue {
  private:
   bool Full() const { return end_ == kSize; }
 
-  uint8_t bytes_[kSize];
-  uint8_t overflow_[4096];
-  bool dropped_[256] = {};
+  // The small members first: the pages of the arrays are touched only as far as they are filled.
   size_t start_ = 0;
   size_t end_ = 0;
   size_t lineFeedsAsEnter_ = 0;
+  bool dropped_[256] = {};
+  uint8_t bytes_[kSize];
+  uint8_t overflow_[4096];
 };
 
 }  // namespace textio
