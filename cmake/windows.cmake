@@ -9,13 +9,36 @@ if(BUILD_TESTING)
   add_subdirectory(tests/windows)
 endif()
 
-# The zip, built by `cpack` in the build directory: lotto.exe, the README, the licence and the
-# sample lottosz.dat, side by side.
+# The zip, built by `cpack` in the build directory: lotto.exe, the README, the licence, the sample
+# lottosz.dat and the manual page rendered as text (which `lotto --help` names), side by side, the
+# text files with the CR LF line ends of Windows.
 install(TARGETS lotto RUNTIME DESTINATION .)
-install(FILES README.md examples/lottosz.dat DESTINATION .)
-if(EXISTS ${PROJECT_SOURCE_DIR}/LICENSE)
-  install(FILES LICENSE DESTINATION .)
-endif()
+set(LOTTO_ZIP_TEXT_DIR ${CMAKE_CURRENT_BINARY_DIR}/zip)
+find_program(GROFF_EXECUTABLE groff REQUIRED)
+add_custom_command(
+  OUTPUT ${LOTTO_ZIP_TEXT_DIR}/lotto.1.lf
+  COMMAND ${CMAKE_COMMAND} -E make_directory ${LOTTO_ZIP_TEXT_DIR}
+  COMMAND ${GROFF_EXECUTABLE} -man -Tutf8 -P-cbou ${PROJECT_SOURCE_DIR}/man/lotto.1
+          > ${LOTTO_ZIP_TEXT_DIR}/lotto.1.lf
+  DEPENDS ${PROJECT_SOURCE_DIR}/man/lotto.1
+  COMMENT "Rendering the manual page as text")
+# Writes INPUT with CR LF line ends into the zip's directory as NAME.
+set(LOTTO_ZIP_TEXTS)
+function(lotto_zip_text name input)
+  add_custom_command(
+    OUTPUT ${LOTTO_ZIP_TEXT_DIR}/${name}
+    COMMAND ${CMAKE_COMMAND} -DINPUT=${input} -DOUTPUT=${LOTTO_ZIP_TEXT_DIR}/${name}
+            -P ${PROJECT_SOURCE_DIR}/cmake/crlf.cmake
+    DEPENDS ${input} ${PROJECT_SOURCE_DIR}/cmake/crlf.cmake
+    COMMENT "Writing ${name} with CR LF line ends")
+  set(LOTTO_ZIP_TEXTS ${LOTTO_ZIP_TEXTS} ${LOTTO_ZIP_TEXT_DIR}/${name} PARENT_SCOPE)
+endfunction()
+lotto_zip_text(README.md ${PROJECT_SOURCE_DIR}/README.md)
+lotto_zip_text(LICENSE ${PROJECT_SOURCE_DIR}/LICENSE)
+lotto_zip_text(lottosz.dat ${PROJECT_SOURCE_DIR}/examples/lottosz.dat)
+lotto_zip_text(${LOTTO_MANUAL_TEXT} ${LOTTO_ZIP_TEXT_DIR}/lotto.1.lf)
+add_custom_target(zip_texts ALL DEPENDS ${LOTTO_ZIP_TEXTS})
+install(FILES ${LOTTO_ZIP_TEXTS} DESTINATION .)
 set(CPACK_GENERATOR ZIP)
 set(CPACK_PACKAGE_NAME lotto)
 set(CPACK_SYSTEM_NAME windows-x64)

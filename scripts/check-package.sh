@@ -1,15 +1,21 @@
 #!/usr/bin/env bash
-# Checks what a build installs and ships: `cmake --install` with DESTDIR and a prefix of its own,
-# then the Debian package built by CPack: lintian, a second build from a fresh build directory
-# elsewhere that must give the same bytes, the package unpacked into a scratch root, its fields and
-# files, and the whole end-to-end suite run against the packaged binary.
-# Usage: scripts/check-package.sh BUILD_DIR (a configured and built tree, tests included)
+# Checks what is shipped, each with the whole end-to-end suite run against its binary:
+# - the release build (the `release` preset) as `cmake --install` puts it, with DESTDIR and a
+#   prefix of its own;
+# - the Debian package, built by `dpkg-buildpackage -us -uc -b` from the tracked files as they are
+#   in the working tree, as a build server builds it: without a controlling terminal, as `nobody`
+#   when run as root, the test suite run at build time. Then lintian, pedantic and experimental
+#   included, on it and on the source package; a second build, under another umask in another
+#   directory, as the user, without the tests, which must give the same bytes; and the package
+#   unpacked into a scratch root, its fields and files.
+# The end-to-end tests come from the `test` preset's build (build/test), built here if need be.
+# LOTTO_PACKAGE_TESTS, a ctest regular expression, narrows them.
+#   scripts/check-package.sh
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
-build=$(cd "${1:?usage: $0 BUILD_DIR}" && pwd)
-# The end-to-end tests that the packaged binary must pass.
-tests=${LOTTO_PACKAGE_TESTS:-*}
-"$root/scripts/install-missing.sh" dpkg-dev lintian git
+tests=${LOTTO_PACKAGE_TESTS:-.}
+"$root/scripts/install-missing.sh" cmake g++ make pkg-config libgtest-dev libvterm-dev \
+  groff-base man-db mandoc dpkg-dev debhelper lintian git
 
 scratch=$(mktemp -d "${TMPDIR:-/tmp}/lotto-package.XXXXXX")
 trap 'rm -rf "$scratch"' EXIT
@@ -17,8 +23,7 @@ fail() {
   echo "check-package: $*" >&2
   exit 1
 }
-cached() { sed -n "s/^$1:[A-Z]*=//p" "$2/CMakeCache.txt"; }
-source_dir=$(cached CMAKE_HOME_DIRECTORY "$build")
+cd "$root"
 # The files under a root, one relative path a line, sorted.
 files_under() { (cd "$1" && find . -type f | sed 's|^\./||' | LC_ALL=C sort); }
 expect_files() {
@@ -32,97 +37,155 @@ check_manual_page() {
   warnings=$(gzip -dc "$1" | groff -man -Tutf8 -ww -z 2>&1) || fail "groff failed on $1"
   [ -z "$warnings" ] || fail "$1: $warnings"
 }
-# The documentation directory: the copyright file as kept in packaging/, the changelog NEWS
-# compressed.
+same_bytes() { cmp -s "$1" "$2" || fail "$1 is not $2"; }
+# The documentation directory: the copyright file and the changelog as kept in debian/, the
+# README (compressed in the package) and the sample year.
 check_documents() {
-  cmp -s "$1/copyright" "$source_dir/packaging/copyright" || fail "$1/copyright is not packaging/copyright"
-  gzip -dc "$1/changelog.gz" | cmp -s - "$source_dir/NEWS" || fail "$1/changelog.gz is not NEWS"
+  local doc=$1 readme=$2
+  same_bytes "$doc/copyright" debian/copyright
+  gzip -dc "$doc/changelog.gz" | cmp -s - debian/changelog || fail "$doc/changelog.gz is not debian/changelog"
+  case $readme in
+    *.gz) gzip -dc "$doc/$readme" | cmp -s - README.md || fail "$doc/$readme is not README.md" ;;
+    *) same_bytes "$doc/$readme" README.md ;;
+  esac
+  same_bytes "$doc/examples/lottosz.dat" examples/lottosz.dat
 }
-# The copyright file's licence stanza holds the text of LICENSE after its title and copyright.
-licence_stanza() { awk '/^License: Expat$/ { n++; next } n == 2' "$source_dir/packaging/copyright"; }
-diff <(sed -n '5,$p' "$source_dir/LICENSE") <(licence_stanza | sed 's/^ //; s/^\.$//') >&2 ||
-  fail "the licence in packaging/copyright is not the text of LICENSE"
+# What an install holds under its prefix; the package compresses the README, as dh_compress does,
+# and adds lintian's overrides.
 installed_files() {
-  local prefix=$1
-  printf '%s\n' "$prefix/bin/lotto" "$prefix/share/doc/lotto/changelog.gz" \
-    "$prefix/share/doc/lotto/copyright" "$prefix/share/man/man1/lotto.1.gz"
+  local prefix=$1 readme=$2
+  shift 2
+  printf '%s\n' "$prefix/bin/lotto" "$prefix/share/doc/lotto/$readme" \
+    "$prefix/share/doc/lotto/changelog.gz" "$prefix/share/doc/lotto/copyright" \
+    "$prefix/share/doc/lotto/examples/lottosz.dat" "$prefix/share/man/man1/lotto.1.gz" "$@" |
+    LC_ALL=C sort
+}
+# The end-to-end suite of the tests' build, run against another binary.
+# Its output is shown whole when a test fails, else its summary.
+run_e2e_tests() {
+  local log="$scratch/e2e.log"
+  echo "== end-to-end tests against $1"
+  LOTTO_BINARY=$1 ctest --test-dir build/test -L e2e -R "$tests" --output-on-failure \
+    -j"$(nproc)" >"$log" 2>&1 || { cat "$log" >&2; fail "the end-to-end tests failed against $1"; }
+  test_summary "$log"
+}
+# The count of tests passed, those skipped and the reasons given, from a ctest log.
+test_summary() {
+  grep -E '^[0-9]+% tests passed' "$1" || fail "no tests were run ($1)"
+  grep -E '^[[:space:]]+[0-9]+ - .* \(Skipped\)$' "$1" || true
+  awk '/^[0-9]+: .*: Skipped$/ { getline; sub(/^[0-9]+: /, "  why: "); print }' "$1" | LC_ALL=C sort -u
 }
 
-echo "== install with DESTDIR and a prefix of its own"
-DESTDIR="$scratch/destdir" cmake --install "$build" --prefix /opt/lotto >/dev/null
-expect_files "$scratch/destdir" "$(installed_files opt/lotto)"
-[ -x "$scratch/destdir/opt/lotto/bin/lotto" ] || fail "the installed lotto is not executable"
-check_manual_page "$scratch/destdir/opt/lotto/share/man/man1/lotto.1.gz"
-check_documents "$scratch/destdir/opt/lotto/share/doc/lotto"
+# The copyright file's licence stanza holds the text of LICENSE after its title and copyright.
+licence_stanza() { awk '/^License: Expat$/ { n++; next } n == 2' debian/copyright; }
+diff <(sed -n '5,$p' LICENSE) <(licence_stanza | sed 's/^ //; s/^\.$//') >&2 ||
+  fail "the licence in debian/copyright is not the text of LICENSE"
 
-# The package's times are those of the last commit, so that a build of the same source gives the
-# same bytes.
-SOURCE_DATE_EPOCH=${SOURCE_DATE_EPOCH:-$(git -C "$source_dir" log -1 --format=%ct)}
-export SOURCE_DATE_EPOCH
-# Builds the package of a build tree into a directory and prints the package's path.
-package() {
-  local tree=$1 into=$2 made
-  (cd "$tree" && cpack -G DEB -B "$into" >/dev/null)
-  made=("$into"/lotto_*.deb)
-  [ ${#made[@]} -eq 1 ] && [ -f "${made[0]}" ] || fail "cpack made no single lotto_*.deb in $into"
-  echo "${made[0]}"
+cmake --preset test >/dev/null
+cmake --build --preset test --target e2e_tests -j"$(nproc)" >/dev/null
+
+echo "== the release build installed with DESTDIR and a prefix of its own"
+cmake --preset release >/dev/null
+cmake --build --preset release -j"$(nproc)" >/dev/null
+version=$(sed -n 's/^CMAKE_PROJECT_VERSION:[A-Z]*=//p' build/release/CMakeCache.txt)
+DESTDIR="$scratch/destdir" cmake --install build/release --prefix /opt/lotto >/dev/null
+installed="$scratch/destdir/opt/lotto"
+expect_files "$scratch/destdir" "$(installed_files opt/lotto README.md)"
+[ -x "$installed/bin/lotto" ] || fail "the installed lotto is not executable"
+check_manual_page "$installed/share/man/man1/lotto.1.gz"
+check_documents "$installed/share/doc/lotto" README.md
+run_e2e_tests "$installed/bin/lotto"
+
+# The source: the tracked files as the working tree has them (a new file counts once added).
+source_commit=$(git stash create)
+source_commit=${source_commit:-HEAD}
+# Unpacks the source into a new directory, whose files take the umask in force.
+unpack_source() {
+  mkdir -p "$1"
+  git archive "$source_commit" | tar -x --no-same-permissions --no-same-owner -C "$1"
+}
+# Runs dpkg-buildpackage in a source tree, its output in build.log beside it; shown when it fails.
+build_package() {
+  local tree=$1
+  shift
+  (cd "$tree" && "$@" dpkg-buildpackage -us -uc -b -j"$(nproc)" </dev/null >../build.log 2>&1) || {
+    tail -n 60 "$tree/../build.log" >&2
+    fail "dpkg-buildpackage failed in $tree (its log: $tree/../build.log)"
+  }
 }
 
-echo "== the Debian package"
-deb=$(package "$build" "$scratch/package")
-echo "$(basename "$deb")"
-field() { dpkg-deb -f "$deb" "$1"; }
-version=$(cached CMAKE_PROJECT_VERSION "$build")
-[ "$(field Package)" = lotto ] || fail "Package is '$(field Package)'"
-[ "$(field Version)" = "$version" ] || fail "Version is '$(field Version)', the project's $version"
-[ -n "$(field Maintainer)" ] || fail "no Maintainer"
-[[ "$(field Depends)" == *libc6* ]] || fail "Depends '$(field Depends)' was not computed from the binary"
-echo "Depends: $(field Depends)"
-[[ "$(head -1 "$source_dir/NEWS")" == "lotto ($version) "* ]] ||
-  fail "the latest entry of NEWS is not version $version"
+echo "== the Debian package, built without a terminal, its tests run at build time"
+first="$scratch/first"
+(umask 022 && unpack_source "$first/lotto-$version")
+(cd "$first" && dpkg-source --build "lotto-$version" >/dev/null)
+mkdir "$first/home"
+builder=()
+if [ "$(id -u)" -eq 0 ]; then
+  # As a build server, without the rights of root: the tests that need them skip and say why.
+  chmod a+rx "$scratch"
+  chown -R nobody:nogroup "$first"
+  builder=(setpriv --reuid=nobody --regid=nogroup --clear-groups)
+fi
+build_package "$first/lotto-$version" env HOME="$first/home" TMPDIR="$first/home" \
+  "${builder[@]}" setsid --wait
+test_summary "$first/build.log"
+debs=$(cd "$first" && ls ./*.deb | sed 's|^\./||')
+echo "$debs"
 
 echo "== lintian"
-# Every finding fails, the pedantic and informational ones too, but for these, each with its
-# reason (none at present):
+# Every finding fails, the pedantic, informational and experimental ones too, an override that is
+# no longer used among them, but for these, each with its reason (none at present; the package's
+# own overrides, each with its reason, are in debian/lotto.lintian-overrides):
 accepted_findings=()
 suppress=$(IFS=,; echo "${accepted_findings[*]}")
 status=0
-findings=$(lintian --pedantic --display-info --fail-on error,warning,info,pedantic \
-  ${suppress:+--suppress-tags "$suppress"} "$deb" 2>&1) || status=$?
+findings=$(lintian --pedantic --display-info --display-experimental \
+  --fail-on error,warning,info,pedantic,experimental ${suppress:+--suppress-tags "$suppress"} \
+  "$first/lotto_${version}_"*.changes "$first/lotto_$version.dsc" 2>&1) || status=$?
 findings=$(grep -v '^running with root privileges is not recommended!$' <<<"$findings" || true)
-[ "$status" -eq 0 ] && [ -z "$findings" ] || fail "lintian (status $status) on $deb:"$'\n'"$findings"
+[ "$status" -eq 0 ] && [ -z "$findings" ] || fail "lintian (status $status):"$'\n'"$findings"
 echo "no findings"
 
-echo "== reproducible: the same package from a fresh build directory elsewhere"
-settings=()
-for name in CMAKE_BUILD_TYPE CMAKE_C_COMPILER CMAKE_CXX_COMPILER LOTTO_SANITIZE \
-  LOTTO_WARNINGS_AS_ERRORS LOTTO_PACKAGE_MAINTAINER; do
-  settings+=("-D$name=$(cached "$name" "$build")")
+echo "== reproducible: the same packages under umask 0002, elsewhere, without the tests"
+again="$scratch/again/under another name"
+(umask 0002 && unpack_source "$again/source" &&
+  build_package "$again/source" env DEB_BUILD_OPTIONS="nocheck ${DEB_BUILD_OPTIONS:-}" \
+    DEB_BUILD_PROFILES=nocheck)
+for deb in $debs; do
+  [ -f "$again/$deb" ] || fail "the second build made no $deb"
+  if ! cmp -s "$first/$deb" "$again/$deb"; then
+    for made in "$first/$deb" "$again/$deb"; do
+      ar tv "$made" >&2
+      dpkg-deb -R "$made" "$made.tree"
+    done
+    diff -r "$first/$deb.tree" "$again/$deb.tree" >&2 || true
+    fail "two builds of $deb differ"
+  fi
+  echo "identical: $deb $(sha256sum "$first/$deb" | cut -c1-16)"
 done
-cmake -S "$source_dir" -B "$scratch/rebuild" -DBUILD_TESTING=OFF "${settings[@]}" >/dev/null
-cmake --build "$scratch/rebuild" -j"$(nproc)" >/dev/null
-again=$(package "$scratch/rebuild" "$scratch/again")
-if ! cmp -s "$deb" "$again"; then
-  for made in "$deb" "$again"; do dpkg-deb -R "$made" "$made.tree"; done
-  diff -r "$deb.tree" "$again.tree" >&2 || true
-  fail "two builds of the same source differ"
-fi
-echo "identical: $(sha256sum "$deb" | cut -c1-16)"
 
+deb="$first/lotto_${version}_amd64.deb"
+[ -f "$deb" ] || fail "no $deb"
+field() { dpkg-deb -f "$deb" "$1"; }
+[ "$(field Package)" = lotto ] || fail "Package is '$(field Package)'"
+[ "$(field Version)" = "$version" ] ||
+  fail "Version is '$(field Version)' (debian/changelog), the project's $version (CMakeLists.txt)"
+# An address that mail can reach, not in one of the domains kept for examples and tests.
+maintainer_domain=$(field Maintainer | sed -n 's/^[^<]*<[^@>]*@\([a-z0-9.-]*\.[a-z]*\)>$/\1/p')
+case $maintainer_domain in
+  "" | *.invalid | *.test | *.example | *localhost | example.* | *.example.*)
+    fail "the Maintainer '$(field Maintainer)' is no address mail can reach" ;;
+esac
+[[ "$(field Depends)" == *libc6* ]] || fail "Depends '$(field Depends)' was not computed from the binary"
+echo "Depends: $(field Depends)"
 unpacked="$scratch/root"
 dpkg-deb -x "$deb" "$unpacked"
-expect_files "$unpacked" "$(installed_files usr)"
+expect_files "$unpacked" "$(installed_files usr README.md.gz usr/share/lintian/overrides/lotto)"
 [ -x "$unpacked/usr/bin/lotto" ] || fail "the packaged lotto is not executable"
 check_manual_page "$unpacked/usr/share/man/man1/lotto.1.gz"
-check_documents "$unpacked/usr/share/doc/lotto"
-# Read whole before it is searched, as the test list below.
+check_documents "$unpacked/usr/share/doc/lotto" README.md.gz
+# Read whole before it is searched: grep -q would stop reading early and, under pipefail, the
+# SIGPIPE of man would count as a failure.
 shown=$(MANWIDTH=80 man -l "$unpacked/usr/share/man/man1/lotto.1.gz" 2>&1)
 grep -q '^EXIT STATUS' <<<"$shown" || fail "man -l does not show the packaged manual page"
-
-echo "== end-to-end tests against the packaged binary ($tests)"
-e2e="$build/tests/e2e_tests"
-# Listed in full first: grep -q would stop reading early and, under pipefail, the SIGPIPE of the
-# listing would count as a failure.
-listed=$("$e2e" --gtest_filter="$tests" --gtest_list_tests)
-grep -q '^  ' <<<"$listed" || fail "no test matches $tests"
-LOTTO_BINARY="$unpacked/usr/bin/lotto" "$e2e" --gtest_filter="$tests" --gtest_brief=1
+run_e2e_tests "$unpacked/usr/bin/lotto"

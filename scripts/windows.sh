@@ -2,13 +2,13 @@
 # The Windows build: lotto.exe cross-compiled with MinGW-w64 (the `windows-test` preset, in
 # build/windows-test), its unit tests run under wine, then the end-to-end cases that apply to the
 # Windows console run against `wine lotto.exe`, driven by the Linux build's end-to-end tests (the
-# `test` preset, in build/test). It installs the cross compiler, GoogleTest's sources and wine
-# when they are missing.
+# `test` preset, in build/test); and the zip's contents. It installs the cross compiler,
+# GoogleTest's sources, wine, unzip and groff (the manual's text in the zip) when they are missing.
 #   scripts/windows.sh
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 "$root/scripts/install-missing.sh" cmake make g++ pkg-config libgtest-dev libvterm-dev \
-  g++-mingw-w64-x86-64 googletest wine wine64 unzip
+  g++-mingw-w64-x86-64 googletest wine wine64 unzip groff-base
 
 cd "$root"
 # One wine server for the whole stage, started once the prefix is made: no run meets a server that
@@ -23,10 +23,21 @@ trap 'wineserver -k' EXIT
 cmake --preset windows-test >/dev/null
 cmake --build --preset windows-test -j"$(nproc)"
 ctest --preset windows-test
-# The zip: lotto.exe, the README, the licence and the sample year, and nothing else.
+# The zip: lotto.exe, the README, the licence, the sample year and the manual as text, and nothing
+# else; the text files with CR LF line ends, the manual whole.
 (cd build/windows-test && cpack >/dev/null)
-listed=$(unzip -Z1 build/windows-test/lotto-*-windows-x64.zip | sed 's|^[^/]*/||' | LC_ALL=C sort | tr '\n' ' ')
-[ "$listed" = "LICENSE README.md lotto.exe lottosz.dat " ] || { echo "the zip holds: $listed" >&2; exit 1; }
+zip=$(echo build/windows-test/lotto-*-windows-x64.zip)
+listed=$(unzip -Z1 "$zip" | sed 's|^[^/]*/||' | LC_ALL=C sort | tr '\n' ' ')
+[ "$listed" = "LICENSE README.md lotto.exe lotto.txt lottosz.dat " ] || { echo "$zip holds: $listed" >&2; exit 1; }
+for text in LICENSE README.md lotto.txt lottosz.dat; do
+  # Read whole first: grep -q would stop reading early, and the SIGPIPE of unzip fail the pipe.
+  content=$(unzip -p "$zip" "*/$text")
+  if LC_ALL=C grep -qv $'\r$' <<<"$content"; then echo "$zip: $text has a line end without CR" >&2; exit 1; fi
+done
+manual=$(unzip -p "$zip" '*/lotto.txt')
+for heading in NAME SYNOPSIS 'EXIT STATUS' 'SEE ALSO'; do
+  LC_ALL=C grep -qx "$heading"$'\r' <<<"$manual" || { echo "$zip: lotto.txt has no $heading" >&2; exit 1; }
+done
 
 # Left out: what a Windows console has not (POSIX signals, terminal settings, character sets of
 # the locale, users, descriptors, named pipes as files, the window's resize, which wine's console
@@ -36,6 +47,7 @@ listed=$(unzip -Z1 build/windows-test/lotto-*-windows-x64.zip | sed 's|^[^/]*/||
 # tests, where the program that holds it is a Windows one too.
 cases='^e2e\.(MainRun|LineEditing|RuntimeError|Sigint|YearFile\.|InputFault\.DirectoryInPlace'
 cases+='|HangUp\.AReadOfTheTerminalGone'
+cases+='|EndOfOptions\.|Usage\.NamesTheFilesAndTheManualPage'
 cases+='|Cases/(WeekEntry|WindowSize|Statistics|Report|YearFile'
 cases+='|ChangedYearFile|MalformedYearFile|MalformedTypedNumber|UnwritableYearFile)Test\.'
 cases+='|Cases/CtrlCTest\..*/(AtTheFirstPrompt|AtTheWeekPrompt|AtTheWaitAfterTheCompletionMessage)'

@@ -20,7 +20,7 @@ constexpr std::string_view kUsage =
     "  --help     show this usage and exit\n"
     "  --version  show the version and exit\n"
     "\n"
-    "See lotto(1).\n";
+    "See " LOTTO_MANUAL ".\n";
 
 constexpr std::string_view kVersion = "lotto " LOTTO_VERSION "\n";
 
@@ -45,19 +45,39 @@ void TellOutputUnwritable() {
   textio::WriteStandardErrorText({line, static_cast<size_t>(end - line)});
 }
 
+// The arguments as the utility syntax guidelines read them: one option may come first, and a `--`
+// after it, or alone, ends the options; the program takes no operands.
+struct ReadArguments {
+  std::string_view option;  // "--help", "--version", or empty for none
+  const char* unexpected;   // the first argument not taken, or null
+};
+
+ReadArguments Read(std::span<const char* const> arguments) {
+  size_t next = 0;
+  const auto nextIs = [&](std::string_view word) {
+    return next < arguments.size() && arguments[next] == word;
+  };
+  std::string_view option;
+  if (nextIs("--help") || nextIs("--version")) option = arguments[next++];
+  if (nextIs("--")) ++next;
+  return {option, next < arguments.size() ? arguments[next] : nullptr};
+}
+
 }  // namespace
 
+bool ArgumentsRunTheProgram(std::span<const char* const> arguments) {
+  const ReadArguments read = Read(arguments);
+  return read.option.empty() && read.unexpected == nullptr;
+}
+
 CommandLineAnswer AnswerArguments(std::span<const char* const> arguments) {
-  const std::string_view first = arguments.front();
-  const bool asksUsage = first == "--help";
-  const bool asksVersion = first == "--version";
-  if ((asksUsage || asksVersion) && arguments.size() == 1) {
-    return {false, {asksUsage ? kUsage : kVersion}, 0};
+  const ReadArguments read = Read(arguments);
+  if (read.unexpected != nullptr) {
+    return {true,
+            {"lotto: unexpected argument '", read.unexpected, "' (see lotto --help)\n"},
+            kUsageError};
   }
-  // The first argument not taken: an unknown one, or the one after an option.
-  const std::string_view unexpected = asksUsage || asksVersion ? arguments[1] : first;
-  return {
-      true, {"lotto: unexpected argument '", unexpected, "' (see lotto --help)\n"}, kUsageError};
+  return {false, {read.option == "--help" ? kUsage : kVersion}, 0};
 }
 
 int AnswerCommandLine(int argc, const char* const* argv) {

@@ -1,5 +1,6 @@
-// The program's arguments, looked at before the terminal is opened: the run itself takes none, and
-// an argument only asks for the usage or the version, or is a mistake.
+// The program's arguments, looked at before the terminal is opened: the run itself takes none but
+// the `--` that ends the options, and an argument only asks for the usage or the version, or is a
+// mistake.
 #pragma once
 
 #include <span>
@@ -18,7 +19,11 @@ struct CommandLineAnswer {
   int status;
 };
 
-// `arguments` are those after the program's name, at least one.
+// Whether the arguments, those after the program's name, leave the program to run: none at all,
+// or the `--` that ends the options alone.
+bool ArgumentsRunTheProgram(std::span<const char* const> arguments);
+
+// The answer to arguments that do not run the program.
 CommandLineAnswer AnswerArguments(std::span<const char* const> arguments);
 
 // Writes the answer to the arguments and returns the exit status.

@@ -2,6 +2,8 @@
 #include "draws/draws.h"
 
 int main(int argc, char** argv) {
-  if (argc > 1) return draws::AnswerCommandLine(argc, argv);
+  if (!draws::ArgumentsRunTheProgram(std::span(argv + 1, static_cast<size_t>(argc - 1)))) {
+    return draws::AnswerCommandLine(argc, argv);
+  }
   draws::RunDrawStatistics();
 }

@@ -1,5 +1,5 @@
 // Arguments: the usage, the version and a usage error, answered before any terminal is opened, the
-// same with a controlling terminal and without one.
+// same with a controlling terminal and without one; `--` alone, a run.
 #include "support/lotto_run.h"
 
 namespace e2e {
@@ -26,6 +26,11 @@ const ArgumentCase kArgumentCases[] = {
     {"SecondArgumentAfterHelp", {"--help", "x"}, 64, "", kUnexpected + "x" + kSeeHelp},
     {"BothOptions", {"--version", "--help"}, 64, "", kUnexpected + "--help" + kSeeHelp},
     {"UnknownBeforeHelp", {"-x", "--help"}, 64, "", kUnexpected + "-x" + kSeeHelp},
+    // `--` ends the options, and the program takes no operands.
+    {"HelpThenEndOfOptions", {"--help", "--"}, 0, "Usage: lotto\n", ""},
+    {"VersionThenEndOfOptions", {"--version", "--"}, 0, "lotto " LOTTO_VERSION "\n", ""},
+    {"OptionAfterEndOfOptions", {"--", "--help"}, 64, "", kUnexpected + "--help" + kSeeHelp},
+    {"SecondEndOfOptions", {"--", "--"}, 64, "", kUnexpected + "--" + kSeeHelp},
 };
 
 class ArgumentTest : public ::testing::TestWithParam<std::tuple<ArgumentCase, bool>> {};
@@ -54,6 +59,19 @@ INSTANTIATE_TEST_SUITE_P(Cases, ArgumentTest,
                                   (std::get<1>(info.param) ? "OnATerminal" : "WithoutATerminal");
                          });
 
+// `lotto --`: the end of the options and nothing after it is a run as without arguments.
+TEST(EndOfOptions, AloneRunsTheProgram) {
+  LottoRun s({.arguments = {"--"}});
+  ASSERT_TRUE(s.WaitForInput()) << s.Dump();
+  EXPECT_TRUE(ScreenIs(s, ScreenWith({{1, "         Adja meg az 52. hét lottószámait!"},
+                                      {3, "         1. szám ="}})));
+  ASSERT_TRUE(TypeLines(s, {"1 2 3 4 5", "1"}));
+  EXPECT_EQ(FinishRun(s), 0) << s.Dump();
+  EXPECT_TRUE(s.Dir().Exists("lotto52.ki"));
+  EXPECT_EQ(s.Stdout(), "");
+  EXPECT_EQ(s.Stderr(), "");
+}
+
 // The terminal's type does not matter before the terminal is used.
 TEST(Usage, ShownAlsoWhereTheTerminalIsDumb) {
   LottoRun s({.environment = {"TERM=dumb"}, .arguments = {"--help"}}, {.lottosz = std::nullopt});
@@ -71,7 +89,12 @@ TEST(Usage, NamesTheFilesAndTheManualPageInLinesOf80Columns) {
   for (const char* part : {"lottosz.dat", "lotto52.ki", "5-of-90", "--version"}) {
     EXPECT_NE(usage.find(part), std::string::npos) << part << " not in\n" << usage;
   }
-  EXPECT_TRUE(usage.ends_with("\nSee lotto(1).\n")) << usage;
+  // The Windows build names the text of the manual that its zip holds; its C runtime ends the
+  // lines with CR LF.
+  const char* manual = s.UnderWine()
+                           ? "\r\nSee lotto.txt, the manual that comes with lotto.exe.\r\n"
+                           : "\nSee lotto(1).\n";
+  EXPECT_TRUE(usage.ends_with(manual)) << usage;
   for (size_t start = 0, end; start < usage.size(); start = end + 1) {
     end = usage.find('\n', start);
     EXPECT_LE(end - start, 80u) << usage.substr(start, end - start);

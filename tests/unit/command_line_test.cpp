@@ -5,11 +5,48 @@
 
 #include <cstring>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "unit_support.h"
 
 namespace draws {
 namespace {
+
+// Which arguments run the program, and the answer to the others: the first argument not taken is
+// the one named in the usage error.
+TEST(ArgumentsTest, RunOrAnswer) {
+  struct Case {
+    std::vector<const char*> arguments;
+    bool runs;
+    int status;                   // of the answer
+    std::string_view firstPiece;  // of the answer: the start of the usage, the version, an error
+    std::string_view named;       // in the usage error
+  };
+  const Case cases[] = {
+      {{}, true, 0, "", ""},
+      {{"--"}, true, 0, "", ""},
+      {{"--help"}, false, 0, "Usage: lotto\n", ""},
+      {{"--help", "--"}, false, 0, "Usage: lotto\n", ""},
+      {{"--version", "--"}, false, 0, "lotto ", ""},
+      {{"--", "--"}, false, kUsageError, "lotto: unexpected argument '", "--"},
+      {{"--", "--help"}, false, kUsageError, "lotto: unexpected argument '", "--help"},
+      {{"--help", "--", "x"}, false, kUsageError, "lotto: unexpected argument '", "x"},
+      {{"--help", "--version"}, false, kUsageError, "lotto: unexpected argument '", "--version"},
+      {{"-", "--"}, false, kUsageError, "lotto: unexpected argument '", "-"},
+      {{"---"}, false, kUsageError, "lotto: unexpected argument '", "---"},
+  };
+  for (const Case& c : cases) {
+    const std::string shown = ::testing::PrintToString(c.arguments);
+    EXPECT_EQ(ArgumentsRunTheProgram(c.arguments), c.runs) << shown;
+    if (c.runs) continue;
+    const CommandLineAnswer answer = AnswerArguments(c.arguments);
+    EXPECT_EQ(answer.status, c.status) << shown;
+    EXPECT_EQ(answer.toStandardError, c.status != 0) << shown;
+    EXPECT_TRUE(answer.pieces[0].starts_with(c.firstPiece)) << shown << ": " << answer.pieces[0];
+    EXPECT_EQ(answer.pieces[1], c.named) << shown;
+  }
+}
 
 // `lotto --help >/dev/full` must not end as if the usage had been shown, and says why in one line.
 TEST(AnswerCommandLineTest, AnUnwritableStandardOutputEndsWith74) {
