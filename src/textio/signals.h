@@ -20,8 +20,8 @@ namespace textio {
 //    file operation that waits.
 void InstallSignalHandlers();
 
+// Whether a SIGINT came (a Ctrl-C typed goes to the console's break policy, break_policy.h).
 bool BreakRequested();
-void RequestBreak();
 // Whether the process was continued after a stop, or the window was resized, since the last call.
 bool TakeContinued();
 bool TakeResized();
