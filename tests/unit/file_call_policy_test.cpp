@@ -63,6 +63,17 @@ TEST(FileCallPolicyTest, AFileWrittenAsksNoBreak) {
   EXPECT_EQ(dir.Read("out"), "1 2");
 }
 
+// A signal that interrupts a write while the ending signals are held asks no break: the file is
+// written whole. Let go, the break is asked again.
+TEST(FileCallPolicyTest, WhileAFileIsWrittenNoBreakGivesItUp) {
+  MomentLog log(true);
+  HoldEndingSignalsUntilClosed();
+  EXPECT_FALSE(BreakGivesUpFileOperation());
+  EndFileOperation();
+  EXPECT_TRUE(BreakGivesUpFileOperation());
+  EXPECT_EQ(log.moments, "CA");
+}
+
 // An open that a break gives up is told closed too: the console's key watch ends with it.
 TEST(FileCallPolicyTest, AnOpenGivenUpByABreakIsToldClosed) {
   unit::ScratchDir dir;
