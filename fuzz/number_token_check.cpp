@@ -1,6 +1,6 @@
 // Number tokens over a stream that arrives in chunks, against a reference reading of the whole
-// stream at once: the same tokens, values and positions whatever the chunk sizes, and every value
-// printed back reads as itself.
+// stream at once: the same tokens, values and positions whatever the chunk sizes and whether the
+// separators are passed a byte or a word at a time, and every value printed back reads as itself.
 #include <algorithm>
 #include <charconv>
 #include <cstdio>
@@ -21,11 +21,23 @@ using textio::TokenResult;
 constexpr size_t kLargestChunk = 128;  // a file stream's buffer, a typed line's
 
 // The bytes arrive in chunks, as a file's blocks or a keyboard's lines: Peek() takes the next
-// chunk only when the current one is used up.
+// chunk only when the current one is used up. With `wordScan`, the separators in a chunk are
+// passed by the word scan, as the streams pass them; without, the token reader passes them a byte
+// at a time.
 class ChunkedSource {
  public:
-  ChunkedSource(std::string_view bytes, std::span<const size_t> chunks)
-      : bytes_(bytes), chunks_(chunks) {}
+  ChunkedSource(std::string_view bytes, std::span<const size_t> chunks, bool wordScan)
+      : bytes_(bytes), chunks_(chunks), wordScan_(wordScan) {}
+
+  void SkipSeparators() {
+    if (!wordScan_) return;
+    const auto* const data = reinterpret_cast<const uint8_t*>(bytes_.data());
+    while (Peek() >= 0) {
+      position_ = static_cast<size_t>(
+          textio::SkipSeparatorBytes(data + position_, data + available_) - data);
+      if (position_ < available_) return;
+    }
+  }
 
   int Peek() {
     if (position_ == available_) {
@@ -48,6 +60,7 @@ class ChunkedSource {
   size_t available_ = 0;
   size_t refills_ = 0;
   bool advancedUnseen_ = false;
+  bool wordScan_;
 };
 
 struct Outcome {
@@ -116,7 +129,7 @@ std::string Describe(const Outcome& outcome) {
 // The token `text` reads as `value`, as the reader would see it in a stream.
 bool ReadsAs(const char* text, int32_t value) {
   static constexpr size_t kOneChunk[] = {textio::kLongestToken};
-  ChunkedSource source(text, kOneChunk);
+  ChunkedSource source(text, kOneChunk, true);
   int32_t read;
   return textio::ReadNumberToken(source, read) == TokenResult::kNumber && read == value;
 }
@@ -136,14 +149,16 @@ std::string CheckPrintsBack(int32_t value) {
 }
 
 // Runs the operations over one source; `skipsLine` bit i % 8 makes operation i a line skip.
-std::string CheckSource(std::string_view bytes, std::span<const size_t> chunks, uint8_t skipsLine) {
-  ChunkedSource source(bytes, chunks);
+std::string CheckSource(std::string_view bytes, std::span<const size_t> chunks, uint8_t skipsLine,
+                        bool wordScan) {
+  ChunkedSource source(bytes, chunks, wordScan);
   int endsInARow = 0;
   for (size_t op = 0; endsInARow < 2 && op <= bytes.size() + 2; ++op) {
     const size_t from = source.Position();
     auto where = [&] {
       return "operation " + std::to_string(op) + " from byte " + std::to_string(from) +
-             " (first chunk " + std::to_string(chunks.front()) + "): ";
+             " (first chunk " + std::to_string(chunks.front()) + (wordScan ? ", word scan" : "") +
+             "): ";
     };
     if ((skipsLine >> (op % 8)) & 1) {
       textio::SkipThroughLineEnd(source);
@@ -180,8 +195,11 @@ std::string CheckNumberTokens(const uint8_t* data, size_t size) {
   const std::string_view bytes(reinterpret_cast<const char*>(input.Rest()), input.RestSize());
 
   const size_t wholeStream[] = {std::max<size_t>(bytes.size(), 1)};
-  std::string failure = CheckSource(bytes, wholeStream, skipsLine);
-  if (failure.empty()) failure = CheckSource(bytes, chunks, skipsLine);
+  std::string failure;
+  for (const bool wordScan : {false, true}) {
+    if (failure.empty()) failure = CheckSource(bytes, wholeStream, skipsLine, wordScan);
+    if (failure.empty()) failure = CheckSource(bytes, chunks, skipsLine, wordScan);
+  }
   return failure;
 }
 

@@ -3,8 +3,10 @@
 # program can do to show the first prompt and echo keys), on pseudo-terminals with the sample year
 # and one fixed key script: start-up, whole runs (and what flushing the year file to the disk costs
 # them) and bytes at 80 by 25; the echo of single keys and of a paste at 80 by 25, 132 by 43 and
-# 255 by 255. Installs what it needs when missing, builds in release mode and prints a Markdown
-# table of medians and ratios beside the targets.
+# 255 by 255; whole runs with a lottosz.dat of 1 GiB of zero bytes after the data (never read) and
+# of 1 GiB of separators before it (read to the end), this one beside a plain loop of 64 KiB reads
+# of the same file (bench/read_floor.c). Installs what it needs when missing, builds in release
+# mode and prints a Markdown table of medians and ratios beside the targets.
 #
 # Environment: STARTUP_RUNS (default 50), ECHO_PAIRS (digit and Backspace pairs a size, default
 # 2000), PASTE_RUNS (pastes a size, default 11), PASTE_PAIRS (pairs a paste, default 10000),
@@ -25,12 +27,13 @@ packages=(cmake g++ make strace)
 
 echo "Building in $build ..." >&2
 cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF -DLOTTO_BENCH=ON >/dev/null
-cmake --build "$build" -j"$(nproc)" --target lotto lotto_traced bench_floor pty_driver alloc_counter \
-  no_flush >/dev/null
+cmake --build "$build" -j"$(nproc)" --target lotto lotto_traced bench_floor bench_read_floor \
+  pty_driver alloc_counter no_flush >/dev/null
 
 lotto=$build/lotto
 traced=$build/bench/lotto_traced
 floor=$build/bench/bench_floor
+read_floor=$build/bench/bench_read_floor
 driver=$build/bench/pty_driver
 counter=$build/bench/liballoc_counter.so
 no_flush=$build/bench/libno_flush.so
@@ -38,12 +41,17 @@ no_flush=$build/bench/libno_flush.so
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 sample=$work/sample
-huge=$work/huge
-mkdir -p "$sample" "$huge"
+junk_after=$work/junk-after
+separators_before=$work/separators-before
+mkdir -p "$sample" "$junk_after" "$separators_before"
 cp "$root/examples/lottosz.dat" "$sample/lottosz.dat"
 # The 255 numbers first, then zero bytes up to 1 GiB: a sparse file that takes no disk space.
-cp "$root/examples/lottosz.dat" "$huge/lottosz.dat"
-truncate -s 1G "$huge/lottosz.dat"
+cp "$root/examples/lottosz.dat" "$junk_after/lottosz.dat"
+truncate -s 1G "$junk_after/lottosz.dat"
+# 1 GiB of separators, 2^24 lines of 62 blanks and CR LF, then the 255 numbers: read to the end.
+(set +o pipefail; yes "$(printf '%62s\r' '')" | head -n $((1 << 24))) >"$separators_before/lottosz.dat"
+cat "$root/examples/lottosz.dat" >>"$separators_before/lottosz.dat"
+sync "$separators_before/lottosz.dat"  # written back: no write-back runs beside the reads
 
 # Week 52 typed one number a line, N, the Enter after the first screen and the two at the end.
 keys='80\r5\r47\r12\r33\r7\r\r\r\r'
@@ -52,7 +60,7 @@ enters=9  # the floor leaves after as many Enters
 declare -A figure
 # Runs the driver and keeps its "name=value" lines as figure[prefix.name].
 measure() {
-  local prefix=$1 line
+  local prefix=$1
   shift
   while IFS='=' read -r name value; do
     figure[$prefix.$name]=$value
@@ -84,7 +92,7 @@ for size in "${sizes[@]}"; do
   done
 done
 
-echo "Whole scripted runs, $whole_runs each (sample year, 1 GiB year, year file not flushed, floor) ..." >&2
+echo "Whole scripted runs, $whole_runs each (sample year, 1 GiB after it, 1 GiB before it and its read loop, year file not flushed, floor) ..." >&2
 # whole_run SERIES DIRECTORY [DRIVER_OPTION...] -- COMMAND...: one run of COMMAND in DIRECTORY;
 # wall and CPU times go to files, the rest to figure[].
 whole_run() {
@@ -101,13 +109,24 @@ whole_run() {
   echo "${figure[$series.run_cpu_median_us]}" >>"$work/cpu.$series"
   echo "${figure[$series.peak_rss_kb]}" >>"$work/rss.$series"
 }
+load_before=$(cut -d' ' -f1 /proc/loadavg)
 for ((run = 0; run < whole_runs; ++run)); do
   whole_run lotto "$sample" -- "$lotto"
-  whole_run huge "$huge" -- "$lotto"
+  whole_run junk "$junk_after" -- "$lotto"
+  whole_run separators "$separators_before" -- "$lotto"
+  "$read_floor" "$separators_before/lottosz.dat" >>"$work/run.read_floor"
   # The year file left to the system's cache: fsync() made a no-op.
   whole_run unflushed "$sample" --env "LD_PRELOAD=$no_flush" -- "$lotto"
   whole_run floor "$sample" -- "$floor" "$enters"
 done
+load_after=$(cut -d' ' -f1 /proc/loadavg)
+if ! cmp -s "$work/screen.lotto" "$work/screen.separators"; then
+  echo "warning: the run with 1 GiB of separators before the data drew another screen" >&2
+fi
+# The time the gigabyte added to each run, and its ratio to the read loop of the same round.
+paste "$work/run.separators" "$work/run.lotto" | awk '{ print $1 - $2 }' >"$work/added.separators"
+paste "$work/added.separators" "$work/run.read_floor" |
+  awk '{ printf "%.2f\n", $1 / $2 }' >"$work/ratio.separators"
 
 echo "Lower bound of the terminal bytes, write calls, heap allocations ..." >&2
 measure traced --dir "$sample" --keys "$keys" --save "$work/screen.traced" \
@@ -147,14 +166,12 @@ ms() { awk -v us="$1" 'BEGIN { printf "%.2f ms", us / 1000 }'; }
 us() { awk -v us="$1" 'BEGIN { printf "%.1f µs", us }'; }
 row() { printf '| %s | %s | %s | %s | %s | %s |\n' "$@"; }
 
-startup_lotto=$(percentile "$work/startup.lotto" 0.5)
-startup_floor=$(percentile "$work/startup.floor" 0.5)
 run_lotto=$(percentile "$work/run.lotto" 0.5)
 run_floor=$(percentile "$work/run.floor" 0.5)
-run_huge=$(percentile "$work/run.huge" 0.5)
+run_junk=$(percentile "$work/run.junk" 0.5)
 cpu_lotto=$(percentile "$work/cpu.lotto" 0.5)
 cpu_floor=$(percentile "$work/cpu.floor" 0.5)
-cpu_huge=$(percentile "$work/cpu.huge" 0.5)
+cpu_junk=$(percentile "$work/cpu.junk" 0.5)
 run_unflushed=$(percentile "$work/run.unflushed" 0.5)
 cpu_unflushed=$(percentile "$work/cpu.unflushed" 0.5)
 bytes_lotto=$(wc -c <"$work/screen.lotto")
@@ -205,12 +222,17 @@ r=$(ratio "$rss_lotto" "$rss_floor")
 row "Peak resident memory, median" "$rss_lotto KiB" "floor $rss_floor KiB" "$r" "≤ 1.05" "$(within "$r" 1.05)"
 row "Heap allocations before the first prompt (bytes)" "${figure[lotto.alloc_startup_count]} (${figure[lotto.alloc_startup_bytes]})" "floor ${figure[floor.alloc_startup_count]} (${figure[floor.alloc_startup_bytes]})" "" "" ""
 row "Heap allocations after the first prompt (bytes)" "$after_lotto (${figure[lotto.alloc_run_bytes]})" "floor ${figure[floor.alloc_run_count]} (${figure[floor.alloc_run_bytes]})" "" "0" "$([ "$after_lotto" = 0 ] && echo yes || echo "**no**")"
-r=$(ratio "$run_huge" "$run_lotto")
-row "Whole scripted run with a 1 GiB lottosz.dat, median" "$(ms "$run_huge")" "sample file $(ms "$run_lotto")" "$r" "≤ 1.1" "$(within "$r" 1.1)"
-row "CPU time of that run, median" "$(ms "$cpu_huge")" "sample file $(ms "$cpu_lotto")" "$(ratio "$cpu_huge" "$cpu_lotto")" "" ""
+r=$(ratio "$run_junk" "$run_lotto")
+row "Whole scripted run, lottosz.dat with 1 GiB of zero bytes after the data, median" "$(ms "$run_junk")" "sample file $(ms "$run_lotto")" "$r" "≤ 1.1" "$(within "$r" 1.1)"
+row "CPU time of that run, median" "$(ms "$cpu_junk")" "sample file $(ms "$cpu_lotto")" "$(ratio "$cpu_junk" "$cpu_lotto")" "" ""
+added=$(percentile "$work/added.separators" 0.5)
+read_loop=$(percentile "$work/run.read_floor" 0.5)
+r=$(ratio "$added" "$read_loop")
+row "1 GiB of separators before the data: the time added to the whole run, median" "$(ms "$added")" "64 KiB read() loop $(ms "$read_loop")" "$r" "≤ 1.5" "$(within "$r" 1.5)"
 row "Whole scripted run, the year file flushed to the disk, median" "$(ms "$run_lotto")" "not flushed $(ms "$run_unflushed")" "$(ratio "$run_lotto" "$run_unflushed")" "" ""
 row "CPU time of that run, median" "$(ms "$cpu_lotto")" "not flushed $(ms "$cpu_unflushed")" "$(ratio "$cpu_lotto" "$cpu_unflushed")" "" ""
 echo
+echo "1 GiB of separators against the read loop, run by run: $(percentile "$work/ratio.separators" 0) to $(percentile "$work/ratio.separators" 1), quartiles $(percentile "$work/ratio.separators" 0.25) and $(percentile "$work/ratio.separators" 0.75); load average $load_before before the whole runs, $load_after after."
 echo "Lower bound: ${figure[bound.bound_characters]} characters drawn in ${figure[bound.bound_glyph_bytes]} UTF-8 bytes, ${figure[bound.bound_moves]} cursor moves in ${figure[bound.bound_move_bytes]} bytes, $clears_made clears, ${figure[bound.bound_scrolls]} scrolls."
 for i in $(seq 0 7); do
   caller=${figure[lotto.alloc_run_caller_$i]:-}

@@ -148,6 +148,7 @@ void Console::MoveCursor(uint8_t column, uint8_t row) {
 // Types one line into the input's buffer, which then holds it as pending input.
 void Console::ReadLine(TextStream& stream) {
   MoveOutputOntoScreen();
+  stream.held = stream.buffer;
   stream.position = 0;
   stream.end = 0;
   editor_.Begin();

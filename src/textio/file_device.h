@@ -29,9 +29,12 @@ using FileHandle = intptr_t;
 // Opens the file `name` for reading, or for writing anew (above). A directory is refused with
 // kAccessDenied, and so is a file that may not be written.
 uint16_t OpenDiskFile(const char* name, bool forWriting, FileHandle& handle);
-// Reads up to `room` bytes; `got` is 0 at the end of the file, and after a failure. A regular
-// file is read ahead in large blocks, so that most of these reads make no system call; a pipe or
-// a device is read no further than asked.
+// Whether the open file is a regular one (on Windows, a disk file): reading it further than the
+// program takes neither waits nor takes bytes from another reader, as it would from a named pipe
+// or a device, which the streams read no further than asked.
+bool IsRegularFile(FileHandle handle);
+// Reads up to `room` bytes with one system call; `got` is 0 at the end of the file, and after a
+// failure.
 uint16_t ReadDiskFile(FileHandle handle, uint8_t* bytes, size_t room, size_t& got);
 // Writes all `length` bytes; where the system takes some and then none, kDiskFull.
 uint16_t WriteDiskFile(FileHandle handle, const uint8_t* bytes, size_t length);

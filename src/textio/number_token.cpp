@@ -1,7 +1,23 @@
 #include "textio/number_token.h"
 
+#include <cstring>
+
 namespace textio {
 namespace {
+
+uint64_t WordAt(const uint8_t* bytes) {
+  uint64_t word;
+  std::memcpy(&word, bytes, sizeof word);
+  return word;
+}
+
+// The marks of 32 bytes taken together: a loop that the compiler unrolls whole and makes vector
+// instructions of where it can.
+uint64_t NonSeparatorMarks32(const uint8_t* bytes) {
+  uint64_t marks = 0;
+  for (size_t at = 0; at < 32; at += 8) marks |= NonSeparatorMarks(WordAt(bytes + at));
+  return marks;
+}
 
 int HexDigitValue(uint8_t c) {
   if (c >= '0' && c <= '9') return c - '0';
@@ -37,6 +53,15 @@ bool ParseDecimal(const uint8_t* digits, size_t length, uint64_t& magnitude) {
 }
 
 }  // namespace
+
+const uint8_t* SkipSeparatorBytes(const uint8_t* from, const uint8_t* end) {
+  while (end - from >= 64 && (NonSeparatorMarks32(from) | NonSeparatorMarks32(from + 32)) == 0) {
+    from += 64;
+  }
+  while (end - from >= 8 && NonSeparatorMarks(WordAt(from)) == 0) from += 8;
+  while (from != end && IsSeparator(*from)) ++from;
+  return from;
+}
 
 bool ParseNumberToken(const uint8_t* token, size_t length, int32_t& value) {
   size_t at = 0;

@@ -22,6 +22,21 @@ constexpr bool IsSeparator(uint8_t byte) {
   return byte <= 32 && byte != kCtrlZ;
 }
 
+// IsSeparator for the eight bytes of `word` at once: nonzero when one of them is no separator.
+// The lowest byte that is none has its high bit set; no byte below it has (a separator neither
+// carries nor borrows into the next byte). Bytes 33 to 160 get the high bit from the sum, bytes
+// of 161 or more and Ctrl-Z (made 0 by the XOR) from the difference.
+constexpr uint64_t NonSeparatorMarks(uint64_t word) {
+  constexpr uint64_t kOnes = 0x0101010101010101;
+  const uint64_t sum = word + kOnes * (128 - 33);
+  const uint64_t difference = (word ^ (kOnes * kCtrlZ)) - kOnes;
+  return (sum | difference) & (kOnes * 0x80);
+}
+
+// The first byte from `from` on that is no separator, or `end`: long runs of separators (a
+// gigabyte of them before the data) are passed 64 bytes a test.
+const uint8_t* SkipSeparatorBytes(const uint8_t* from, const uint8_t* end);
+
 // A source offers Peek() (the next byte, or -1 at the end of its data, refilling as needed) and
 // Advance() (consumes the byte Peek() showed); it may offer SkipSeparators(), which consumes the
 // separators before the next token faster than byte by byte.

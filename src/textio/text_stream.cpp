@@ -29,15 +29,28 @@ bool ReadyForWriting(TextStream& stream) {
   return ReadyFor(stream, StreamMode::kWriting, kNotOpenForOutput);
 }
 
-// A disk file, through the system's file calls.
+// The block a regular file is read into, 512 times fewer system calls than a buffer at a time; its
+// bytes are read where they are. One file at a time has it: another one open meanwhile is read a
+// buffer at a time.
+struct ReadAheadBlock {
+  alignas(64) uint8_t bytes[kReadAheadSize];  // on cache lines: no load of the scan straddles two
+  bool taken = false;
+};
+ReadAheadBlock readAhead;
+
+// A disk file, through the system's file calls: one read a refill, so that what a refill does
+// besides (the console's look at a break, the window, the terminal's mode) is done once a block.
 class DiskFile final : public StreamDevice {
  public:
   void Refill(TextStream& stream) override {
     if (stream.atEnd) return;
+    uint8_t* const into = stream.readsAhead ? readAhead.bytes : stream.buffer;
     BeforeDiskFileCall();
     size_t got;
-    const uint16_t failure = ReadDiskFile(stream.handle, stream.buffer, kStreamBufferSize, got);
+    const uint16_t failure = ReadDiskFile(
+        stream.handle, into, stream.readsAhead ? kReadAheadSize : kStreamBufferSize, got);
     if (failure != 0) SetIoError(failure);
+    stream.held = into;
     stream.position = 0;
     stream.end = got;
     stream.atEnd = got == 0;
@@ -54,46 +67,31 @@ class DiskFile final : public StreamDevice {
     BeforeDiskFileCall();
     const uint16_t failure = CloseDiskFile(stream.handle);
     if (failure != 0) SetIoError(failure);
+    if (stream.readsAhead) readAhead.taken = false;
+    stream.readsAhead = false;
     stream.handle = -1;
   }
 };
 
 DiskFile diskFile;
 
-// False when none of the eight bytes of `word` can end a run of separators, being neither above
-// 32 nor Ctrl-Z; true when one may (a byte of 128 or more can make the next one seem to).
-constexpr bool MayEndSeparators(uint64_t word) {
-  constexpr uint64_t kOnes = 0x0101010101010101;
-  constexpr uint64_t kHighBits = 0x8080808080808080;
-  const uint64_t above32 = ((word + kOnes * (127 - 32)) | word) & kHighBits;
-  const uint64_t xorCtrlZ = word ^ (kOnes * kCtrlZ);
-  const uint64_t ctrlZ = (xorCtrlZ - kOnes) & ~xorCtrlZ & kHighBits;
-  return (above32 | ctrlZ) != 0;
-}
-
-// The byte source that number tokens and line skips read from.
+// The byte source that number tokens and line skips read from, where the stream holds them.
 class StreamSource {
  public:
   explicit StreamSource(TextStream& stream) : stream_(stream) {}
 
   int Peek() {
     if (stream_.position == stream_.end && !Refill()) return -1;
-    return stream_.buffer[stream_.position];
+    return stream_.held[stream_.position];
   }
   void Advance() { ++stream_.position; }
-  // Skips the separators before a token a buffer at a time: a gigabyte of them is read in a
-  // fraction of a second.
   void SkipSeparators() {
-    do {
-      const uint8_t* byte = stream_.buffer + stream_.position;
-      const uint8_t* const end = stream_.buffer + stream_.end;
-      for (uint64_t word; end - byte >= 8; byte += 8) {
-        std::memcpy(&word, byte, sizeof word);
-        if (MayEndSeparators(word)) break;
-      }
-      while (byte != end && IsSeparator(*byte)) ++byte;
-      stream_.position = static_cast<size_t>(byte - stream_.buffer);
-    } while (stream_.position == stream_.end && Refill());
+    while (stream_.position < stream_.end || Refill()) {
+      const uint8_t* const held = stream_.held;
+      stream_.position = static_cast<size_t>(
+          SkipSeparatorBytes(held + stream_.position, held + stream_.end) - held);
+      if (stream_.position < stream_.end) return;
+    }
   }
 
  private:
@@ -133,6 +131,8 @@ void Open(TextStream& stream, std::string_view name, StreamMode mode) {
   stream.position = 0;
   stream.end = 0;
   stream.atEnd = false;
+  stream.readsAhead = mode == StreamMode::kReading && !readAhead.taken && IsRegularFile(handle);
+  if (stream.readsAhead) readAhead.taken = true;
 }
 
 }  // namespace

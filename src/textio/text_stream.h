@@ -13,8 +13,10 @@ namespace textio {
 
 enum class StreamMode : uint8_t { kClosed, kReading, kWriting };
 
-// A stream's buffer: a file is read and written 128 bytes a call, a typed line is built in it.
+// A stream's buffer: a file is written 128 bytes a call, a named pipe or a device read so, and a
+// typed line is built in it. A regular file is read in blocks of its own (kReadAheadSize).
 constexpr size_t kStreamBufferSize = 128;
+constexpr size_t kReadAheadSize = 64 * 1024;
 constexpr size_t kLongestFileName = 79;
 
 class StreamDevice;
@@ -23,9 +25,12 @@ struct TextStream {
   StreamDevice* device = nullptr;  // set when the stream is opened
   StreamMode mode = StreamMode::kClosed;
   uint8_t buffer[kStreamBufferSize] = {};
-  size_t position = 0;  // next byte to read, or bytes waiting to be written
-  size_t end = 0;       // bytes held, when reading
-  bool atEnd = false;   // a file's data ran out
+  // When reading, the bytes held: the buffer, or the block a regular file was read into.
+  const uint8_t* held = nullptr;
+  size_t position = 0;      // next byte to read, or bytes waiting to be written
+  size_t end = 0;           // bytes held, when reading
+  bool atEnd = false;       // a file's data ran out
+  bool readsAhead = false;  // a regular file, read in blocks of kReadAheadSize
   char name[kLongestFileName + 1] = {};
   FileHandle handle = -1;
 };
@@ -33,8 +38,8 @@ struct TextStream {
 // Where a stream's bytes come from and go. Failures are recorded as the pending error.
 class StreamDevice {
  public:
-  // A read found the buffer empty: fills it anew (position 0, end the bytes held), or leaves it
-  // empty at the end of the data.
+  // A read found no byte held: holds the next ones (`held` the buffer or the device's own
+  // bytes, position 0, end their count), or none at the end of the data.
   virtual void Refill(TextStream& stream) = 0;
   // The buffer of a stream open for writing is full, or the stream is being closed: takes the
   // bytes waiting in it and empties it.

@@ -188,6 +188,51 @@ TEST(ReadNumberTokenTest, CtrlZIsLeftUnread) {
   EXPECT_EQ(source.Peek(), kCtrlZ);
 }
 
+// The word test's verdict for every byte at every place in a word of separators, each separator
+// in turn around it: the byte is marked exactly when it is no separator, and nothing below it is.
+TEST(NonSeparatorMarksTest, AgreesWithIsSeparatorForEveryByteAtEveryPlace) {
+  for (const char filler : AllSeparators()) {
+    const uint64_t fill = 0x0101010101010101 * static_cast<uint8_t>(filler);
+    for (int byte = 0; byte <= 255; ++byte) {
+      for (int place = 0; place < 8; ++place) {
+        const int shift = 8 * place;
+        const uint64_t word = (fill & ~(uint64_t{0xFF} << shift)) | (uint64_t(byte) << shift);
+        const uint64_t marks = NonSeparatorMarks(word);
+        const bool separator = IsSeparator(static_cast<uint8_t>(byte));
+        ASSERT_EQ(marks == 0, separator)
+            << "byte " << byte << " at place " << place << " among bytes " << int(filler);
+        const uint64_t throughTheByte = ~uint64_t{0} >> (56 - shift);
+        if (!separator) {
+          ASSERT_EQ(marks & throughTheByte, uint64_t{0x80} << shift) << "marks below the byte";
+        }
+      }
+    }
+  }
+}
+
+// Every byte at every place of a run of separators longer than the scan's steps, and at its end:
+// the scan stops at it exactly when it is no separator.
+TEST(SkipSeparatorBytesTest, StopsAtTheFirstByteThatIsNoSeparator) {
+  const std::string separators = AllSeparators();
+  std::vector<uint8_t> run(150);
+  for (size_t i = 0; i < run.size(); ++i)
+    run[i] = static_cast<uint8_t>(separators[(i * 7) % separators.size()]);
+  EXPECT_EQ(SkipSeparatorBytes(run.data(), run.data() + run.size()), run.data() + run.size());
+  EXPECT_EQ(SkipSeparatorBytes(run.data(), run.data()), run.data());
+  for (int byte = 0; byte <= 255; ++byte) {
+    const bool separator = IsSeparator(static_cast<uint8_t>(byte));
+    for (size_t place = 0; place < run.size(); ++place) {
+      std::vector<uint8_t> bytes = run;
+      bytes[place] = static_cast<uint8_t>(byte);
+      for (const size_t length : {place + 1, bytes.size()}) {
+        const uint8_t* const end = bytes.data() + length;
+        ASSERT_EQ(SkipSeparatorBytes(bytes.data(), end), separator ? end : bytes.data() + place)
+            << "byte " << byte << " at place " << place << " of " << length;
+      }
+    }
+  }
+}
+
 struct SkipCase {
   const char* name;
   std::string data;

@@ -1,6 +1,8 @@
 #include "textio/text_stream.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/ioctl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -8,6 +10,7 @@
 #include <algorithm>
 #include <csignal>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <string>
 #include <vector>
@@ -165,6 +168,82 @@ TEST_F(TextStreamTest, SeparatorsOfAnyRunLengthEndWhereTheirBytesDo) {
   }
 }
 
+// A regular file is read a block at a time, and its bytes where the block holds them: a token, a
+// run of separators, a token split at its 32nd character, a Ctrl-Z and a line across the end of a
+// block read as within one.
+TEST_F(TextStreamTest, TheEndOfABlockIsNotSeen) {
+  constexpr size_t kBlock = kReadAheadSize;
+  struct BlockCase {
+    std::string data;
+    std::vector<int32_t> values;  // read in turn
+    bool skipLineFirst = false;
+  };
+  const auto blanks = [](size_t count) { return std::string(count, ' '); };
+  const BlockCase cases[] = {
+      {blanks(kBlock - 3) + "123456 7", {123456, 7, 0}},
+      {blanks(kBlock - 1) + "$1F", {31, 0}},
+      {blanks(kBlock) + "5", {5, 0}},
+      {std::string(2 * kBlock + 100, '\n') + "9", {9, 0}},
+      {blanks(kBlock - 32) + std::string(34, '0') + "12", {0, 12, 0}},
+      {blanks(kBlock - 1) + "5\x1a 7", {5, 0, 0}},
+      {"1" + std::string(kBlock, 'x') + "\r\n2", {2, 0}, true},
+  };
+  for (const BlockCase& c : cases) {
+    SCOPED_TRACE(c.data.substr(c.data.find_first_not_of(" \n")).substr(0, 40));
+    dir_.Write("in", c.data);
+    TextStream stream;
+    OpenRead(stream, dir_ / "in");
+    if (c.skipLineFirst) SkipLine(stream);
+    for (const int32_t value : c.values) EXPECT_EQ(GetNumber(stream), value);
+    CloseStream(stream);
+  }
+}
+
+// The read system calls made by this process so far.
+long ReadCallsSoFar() {
+  std::ifstream io("/proc/self/io");
+  std::string name;
+  long value = -1;
+  while (io >> name >> value && name != "syscr:") {
+  }
+  return value;
+}
+
+// One system call a block: a megabyte of separators takes 16 and a few, not the 8192 that a
+// buffer at a time would.
+TEST_F(TextStreamTest, ARegularFileIsReadABlockACall) {
+  dir_.Write("in", std::string(1 << 20, ' ') + "42");
+  TextStream stream;
+  OpenRead(stream, dir_ / "in");
+  const long before = ReadCallsSoFar();
+  EXPECT_EQ(GetNumber(stream), 42);
+  const long calls = ReadCallsSoFar() - before;
+  EXPECT_GE(calls, 16);
+  EXPECT_LE(calls, 20);
+  CloseStream(stream);
+}
+
+// A named pipe is read no further than the 128-byte buffer asks: what no read needed yet stays in
+// the pipe.
+TEST_F(TextStreamTest, ANamedPipeIsReadNoFurtherThanTheBufferAsks) {
+  const std::string name = dir_ / "pipe";
+  ASSERT_EQ(mkfifo(name.c_str(), 0600), 0);
+  const int pipe = open(name.c_str(), O_RDWR | O_CLOEXEC);  // a writer, so that the open waits not
+  ASSERT_GE(pipe, 0);
+  const std::string data = "7" + std::string(1000, ' ') + "8";
+  ASSERT_EQ(write(pipe, data.data(), data.size()), static_cast<ssize_t>(data.size()));
+  TextStream stream;
+  OpenRead(stream, name);
+  EXPECT_EQ(GetNumber(stream), 7);
+  int left = 0;
+  ASSERT_EQ(ioctl(pipe, FIONREAD, &left), 0);
+  EXPECT_EQ(left, static_cast<int>(data.size() - kStreamBufferSize));
+  close(pipe);  // the end of the data once the pipe is empty
+  EXPECT_EQ(GetNumber(stream), 8);
+  EXPECT_EQ(GetNumber(stream), 0);
+  CloseStream(stream);
+}
+
 TEST_F(TextStreamTest, TheEndOfTheDataYieldsZeroEveryTime) {
   for (const std::string data : {"", "5", "5\x1a 7", " 5 \x1a"}) {
     SCOPED_TRACE(data);
@@ -264,6 +343,15 @@ INSTANTIATE_TEST_SUITE_P(
                     WriteAndClose(d / "out", 128);
                   },
                   101},
+        // Read where the data is needed, not at the open: the first block of the process's
+        // memory at address 0 cannot be read.
+        ErrorCase{"ReadFault",
+                  [](Dir, Stream s) {
+                    OpenRead(s, "/proc/self/mem");
+                    if (PendingIoError() != 0) _exit(200);
+                    GetNumber(s);
+                  },
+                  161},
         ErrorCase{"MalformedToken",
                   [](Dir d, Stream s) {
                     OpenRead(s, d / "in");

@@ -73,6 +73,38 @@ TEST_F(FileDeviceTest, WrittenBytesReadBackThenTheEnd) {
   EXPECT_EQ(CloseDiskFile(handle), 0);
 }
 
+// A disk file is read ahead in blocks; a pipe and a device are not.
+TEST_F(FileDeviceTest, OnlyADiskFileIsRegular) {
+  std::ofstream(Path("lottosz.dat"), std::ios::binary) << "1 2 3";
+  FileHandle handle = 0;
+  ASSERT_EQ(OpenDiskFile(Path("lottosz.dat").c_str(), false, handle), 0);
+  EXPECT_TRUE(IsRegularFile(handle));
+  EXPECT_EQ(CloseDiskFile(handle), 0);
+  ASSERT_EQ(OpenDiskFile("NUL", false, handle), 0);
+  EXPECT_FALSE(IsRegularFile(handle));
+  EXPECT_EQ(CloseDiskFile(handle), 0);
+  HANDLE reader = nullptr, writer = nullptr;
+  ASSERT_TRUE(CreatePipe(&reader, &writer, nullptr, 0));
+  EXPECT_FALSE(IsRegularFile(reinterpret_cast<FileHandle>(reader)));
+  CloseHandle(reader);
+  CloseHandle(writer);
+}
+
+// A read takes as much as asked for, a block of 64 KiB at once.
+TEST_F(FileDeviceTest, AReadTakesAWholeBlock) {
+  const std::string bytes(100000, '7');
+  std::ofstream(Path("lottosz.dat"), std::ios::binary) << bytes;
+  FileHandle handle = 0;
+  ASSERT_EQ(OpenDiskFile(Path("lottosz.dat").c_str(), false, handle), 0);
+  static uint8_t block[64 * 1024];
+  size_t got = 0;
+  EXPECT_EQ(ReadDiskFile(handle, block, sizeof block, got), 0);
+  EXPECT_EQ(got, sizeof block);
+  EXPECT_EQ(ReadDiskFile(handle, block, sizeof block, got), 0);
+  EXPECT_EQ(got, bytes.size() - sizeof block);
+  EXPECT_EQ(CloseDiskFile(handle), 0);
+}
+
 TEST_F(FileDeviceTest, WritingEmptiesALongerFile) {
   std::ofstream(Path("lotto52.ki"), std::ios::binary) << "a longer file of old bytes";
   FileHandle handle = 0;

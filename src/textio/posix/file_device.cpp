@@ -10,7 +10,6 @@
 
 #include <cerrno>
 #include <cstdint>
-#include <cstring>
 
 #include "textio/file_call_policy.h"
 #include "textio/io_error.h"
@@ -19,17 +18,6 @@
 
 namespace textio {
 namespace {
-
-// A regular file's bytes ahead of what the stream has taken: 64 KiB a system call instead of the
-// stream's 128 bytes. One file is open at a time; another one is read directly.
-struct ReadAhead {
-  static constexpr size_t kSize = 64 * 1024;
-  int fd = -1;
-  size_t position = 0;
-  size_t end = 0;
-  uint8_t bytes[kSize];
-};
-ReadAhead readAhead;
 
 // After a failed call: true when a signal interrupted it and it is to be made again.
 bool Retry() {
@@ -308,33 +296,21 @@ uint16_t OpenDiskFile(const char* name, bool forWriting, FileHandle& handle) {
     EndFileOperation();
     return kAccessDenied;  // a directory where a file is expected
   }
-  if (known && S_ISREG(status.st_mode) && readAhead.fd < 0) {
-    readAhead.fd = fd;
-    readAhead.position = readAhead.end = 0;
-  }
   handle = fd;
   return 0;
+}
+
+bool IsRegularFile(FileHandle handle) {
+  struct stat status;
+  return fstat(Descriptor(handle), &status) == 0 && S_ISREG(status.st_mode);
 }
 
 uint16_t ReadDiskFile(FileHandle handle, uint8_t* bytes, size_t room, size_t& got) {
   got = 0;
   if (BreakGivesUpFileOperation()) return kBreakDuringFileOperation;
-  const int fd = Descriptor(handle);
-  if (fd != readAhead.fd) {
-    const ssize_t done = ReadRetried(fd, bytes, room);
-    if (done < 0) return Failure(FileOperation::kRead);
-    got = static_cast<size_t>(done);
-    return 0;
-  }
-  if (readAhead.position == readAhead.end) {
-    const ssize_t done = ReadRetried(fd, readAhead.bytes, ReadAhead::kSize);
-    if (done < 0) return Failure(FileOperation::kRead);
-    readAhead.position = 0;
-    readAhead.end = static_cast<size_t>(done);
-  }
-  got = readAhead.end - readAhead.position < room ? readAhead.end - readAhead.position : room;
-  std::memcpy(bytes, readAhead.bytes + readAhead.position, got);
-  readAhead.position += got;
+  const ssize_t done = ReadRetried(Descriptor(handle), bytes, room);
+  if (done < 0) return Failure(FileOperation::kRead);
+  got = static_cast<size_t>(done);
   return 0;
 }
 
@@ -346,7 +322,6 @@ uint16_t WriteDiskFile(FileHandle handle, const uint8_t* bytes, size_t length) {
 
 uint16_t CloseDiskFile(FileHandle handle) {
   const int fd = Descriptor(handle);
-  if (fd == readAhead.fd) readAhead.fd = -1;
   uint16_t failure = 0;
   if (fd == replacement.fd) {
     failure = FinishReplacement(fd);

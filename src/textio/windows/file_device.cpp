@@ -204,6 +204,10 @@ uint16_t OpenDiskFile(const char* name, bool forWriting, FileHandle& handle) {
   return 0;
 }
 
+bool IsRegularFile(FileHandle handle) {
+  return GetFileType(Handle(handle)) == FILE_TYPE_DISK;
+}
+
 uint16_t ReadDiskFile(FileHandle handle, uint8_t* bytes, size_t room, size_t& got) {
   got = 0;
   if (BreakGivesUpFileOperation()) return kBreakDuringFileOperation;
