@@ -20,7 +20,8 @@ namespace textio {
 //    file operation that waits.
 void InstallSignalHandlers();
 
-// Whether a SIGINT came (a Ctrl-C typed goes to the console's break policy, break_policy.h).
+// Whether a SIGINT came (on Windows, a Ctrl-C or Ctrl-Break event). A Ctrl-C typed as a key goes
+// to the console's break policy (break_policy.h) instead.
 bool BreakRequested();
 // Whether the process was continued after a stop, or the window was resized, since the last call.
 bool TakeContinued();
