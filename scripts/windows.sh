@@ -46,6 +46,7 @@ done
 # into a signal, among other keys typed). A file held by another program is tried by the unit
 # tests, where the program that holds it is a Windows one too.
 cases='^e2e\.(MainRun|LineEditing|RuntimeError|Sigint|YearFile\.|InputFault\.DirectoryInPlace'
+cases+='|HangUp\.AReadOfTheTerminalGone'
 cases+='|EndOfOptions\.|Usage\.NamesTheFilesAndTheManualPage'
 cases+='|Cases/(WeekEntry|WindowSize|Statistics|Report|YearFile'
 cases+='|ChangedYearFile|MalformedYearFile|MalformedTypedNumber|UnwritableYearFile)Test\.'

@@ -18,6 +18,12 @@ bool IsCsiParameterOrIntermediate(uint8_t byte) {
 bool IsCsiFinal(uint8_t byte) {
   return byte >= 0x40 && byte <= 0x7E;
 }
+// The bytes after ESC that start an OSC, a DCS, an APC, a PM and an SOS string.
+bool StartsControlString(uint8_t byte) {
+  return byte == ']' || byte == 'P' || byte == '_' || byte == '^' || byte == 'X';
+}
+
+constexpr int kMouseReportBytes = 3;  // the button and the column and row, each 32 + its value
 
 }  // namespace
 
@@ -28,20 +34,16 @@ DecodedKeys KeyDecoder::Feed(uint8_t byte) {
       Start(byte, out);
       break;
     case State::kAfterEscape:
-      if (byte == '[') {
-        state_ = State::kControlSequenceStart;
-      } else if (byte == 'O') {
-        // SS3 keys may carry parameters as CSI keys do (ESC O 2 P, ESC O 1 ; 2 P).
-        state_ = State::kControlSequence;
-      } else {
-        Emit(out, kEscape);
-        state_ = State::kGround;
-        Start(byte, out);
-      }
+      AfterEscape(byte, out);
       break;
     case State::kControlSequenceStart:
       if (byte == '[') {
         state_ = State::kLinuxFunctionKey;  // ESC [ [ A to ESC [ [ E: F1 to F5 of the Linux console
+        break;
+      }
+      if (byte == 'M') {
+        state_ = State::kMouseReport;  // X10 encoding; an SGR report is a CSI sequence (ESC [ <)
+        bytesLeft_ = kMouseReportBytes;
         break;
       }
       state_ = State::kControlSequence;
@@ -58,6 +60,19 @@ DecodedKeys KeyDecoder::Feed(uint8_t byte) {
       state_ = State::kGround;
       if (!IsCsiFinal(byte)) Start(byte, out);
       break;
+    case State::kMouseReport:
+      if (--bytesLeft_ == 0) state_ = State::kGround;
+      break;
+    case State::kControlString:
+      ControlString(byte, out);
+      break;
+    case State::kControlStringEscape:
+      if (byte == '\\') {
+        state_ = State::kGround;  // ST
+      } else {
+        AfterEscape(byte, out);  // the string was cut short; the Esc starts what follows
+      }
+      break;
     case State::kUtf8:
       Utf8Continuation(byte, out);
       break;
@@ -70,6 +85,38 @@ DecodedKeys KeyDecoder::TimeOut() {
   if (state_ == State::kAfterEscape) Emit(out, kEscape);
   state_ = State::kGround;
   return out;
+}
+
+void KeyDecoder::AfterEscape(uint8_t byte, DecodedKeys& out) {
+  if (byte == '[') {
+    state_ = State::kControlSequenceStart;
+  } else if (byte == 'O') {
+    // SS3 keys may carry parameters as CSI keys do (ESC O 2 P, ESC O 1 ; 2 P).
+    state_ = State::kControlSequence;
+  } else if (StartsControlString(byte)) {
+    state_ = State::kControlString;
+    bytesLeft_ = kControlStringLimit;
+  } else {
+    Emit(out, kEscape);
+    state_ = State::kGround;
+    Start(byte, out);
+  }
+}
+
+// BEL ends an OSC string (and is taken as the end of any other); no reply holds another control
+// byte, so one ends the string and is a key of its own: Enter or Ctrl-C typed after a stray
+// start still count.
+void KeyDecoder::ControlString(uint8_t byte, DecodedKeys& out) {
+  if (byte == kEscape) {
+    state_ = State::kControlStringEscape;
+  } else if (byte == kBell) {
+    state_ = State::kGround;
+  } else if (byte < 0x20 || bytesLeft_ == 0) {
+    state_ = State::kGround;
+    Start(byte, out);
+  } else {
+    --bytesLeft_;
+  }
 }
 
 void KeyDecoder::Start(uint8_t byte, DecodedKeys& out) {

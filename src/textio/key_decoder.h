@@ -1,7 +1,9 @@
 // Turns the bytes a terminal sends for keys into the key codes the line editor knows: code page
 // 437 bytes for characters, control codes for control keys. Escape sequences of cursor, function
-// and editing keys are consumed whole and dropped. Pure: the caller reads the bytes and tells it
-// when the short wait after an Esc byte ran out.
+// and editing keys are consumed whole and dropped, and so is what the terminal sends of its own
+// accord: replies to queries (CSI replies, and the OSC, DCS, APC, PM and SOS strings) and mouse
+// reports. Pure: the caller reads the bytes and tells it when the short wait after an Esc byte ran
+// out.
 #pragma once
 
 #include <cstdint>
@@ -26,6 +28,10 @@ class KeyDecoder {
   // for a terminal with a single-byte character set; null means the terminal speaks UTF-8.
   explicit KeyDecoder(const int16_t* upperHalf = nullptr) : upperHalf_(upperHalf) {}
 
+  // The most bytes a string (OSC, DCS, APC, PM, SOS) holds between its start and its end; past
+  // them it is given up, and what follows is read as keys.
+  static constexpr int kControlStringLimit = 4096;
+
   DecodedKeys Feed(uint8_t byte);
   // True while an Esc byte waits for the byte that tells whether it starts a sequence.
   bool AwaitsFollowUp() const { return state_ == State::kAfterEscape; }
@@ -41,14 +47,21 @@ class KeyDecoder {
     kControlSequenceStart,  // just after ESC [
     kControlSequence,       // ESC [ or ESC O, then parameters up to a final byte
     kLinuxFunctionKey,      // ESC [ [, then one letter
+    kMouseReport,           // ESC [ M, then three bytes of any value
+    kControlString,         // ESC ], ESC P, ESC _, ESC ^ or ESC X, up to BEL or ST (ESC \)
+    kControlStringEscape,   // an Esc inside a string: ST when a backslash follows
     kUtf8
   };
 
+  void AfterEscape(uint8_t byte, DecodedKeys& out);
+  void ControlString(uint8_t byte, DecodedKeys& out);
   void Start(uint8_t byte, DecodedKeys& out);
   void Utf8Continuation(uint8_t byte, DecodedKeys& out);
 
   const int16_t* upperHalf_;
   State state_ = State::kGround;
+  // The bytes that a mouse report has still to come, or that a string may still hold.
+  int bytesLeft_ = 0;
   char32_t codePoint_ = 0;
   int continuationBytesLeft_ = 0;
   char32_t smallestForLength_ = 0;

@@ -17,7 +17,8 @@ namespace textio {
 //  - SIGTSTP: the terminal is restored and the process stops; SIGCONT: it goes on.
 //  - SIGWINCH: the window's size changed.
 //  - SIGURG: keys arrived at the terminal (terminal.cpp asks the system for it), which wakes a
-//    file operation that waits.
+//    file operation that waits. Told again every millisecond while keys wait unread: one that
+//    came just before the operation's call would wake nothing.
 void InstallSignalHandlers();
 
 // Whether a SIGINT came (on Windows, a Ctrl-C or Ctrl-Break event). A Ctrl-C typed as a key goes

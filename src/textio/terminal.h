@@ -72,5 +72,8 @@ void WakeTerminalRead();
 // A Ctrl-Break came: a write to the terminal that waits for it to take output gives up, recording
 // kBreakDuringFileOperation. Async-signal-safe: called by the SIGINT handler.
 void InterruptTerminalWrite();
+// Whether keys wait unread at the terminal while WatchKeys is on. Async-signal-safe: called by the
+// SIGURG handler.
+bool KeysWaitWhileWatched();
 
 }  // namespace textio

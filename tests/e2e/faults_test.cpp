@@ -145,6 +145,41 @@ TEST(InputFault, DirectoryInPlaceOfTheInputFile) {
   EXPECT_FALSE(s.Dir().Exists("lotto52.ki"));
 }
 
+// ---- A terminal in the place of a file ----
+
+// The terminal is the program's keyboard and screen, never one of its files: a link from either
+// file to it, or to any other terminal, is refused as a directory is, before a byte is read or
+// written. Read as a file, it would take the keys typed, a Ctrl-C among them.
+struct TerminalAsFileCase {
+  const char* name;
+  friend void PrintTo(const TerminalAsFileCase& c, std::ostream* out) { *out << c.name; }
+  const char* file;
+  const char* terminal;
+  Reached reached;
+};
+
+const TerminalAsFileCase kTerminalAsFileCases[] = {
+    {"InputFileIsTheTerminal", "lottosz.dat", "/dev/tty", Reached::kWeekAsked},
+    {"InputFileIsANewTerminal", "lottosz.dat", "/dev/ptmx", Reached::kWeekAsked},
+    {"YearFileIsTheTerminal", "lotto52.ki", "/dev/tty", Reached::kWeekShown},
+};
+
+class TerminalAsFileTest : public ::testing::TestWithParam<TerminalAsFileCase> {};
+
+TEST_P(TerminalAsFileTest, IsRefusedWith5) {
+  const TerminalAsFileCase& c = GetParam();
+  LottoRun s({}, {.prepare = [&](const WorkDir& dir) {
+               fs::remove(dir / c.file);
+               fs::create_symlink(c.terminal, dir / c.file);
+             }});
+  ASSERT_TRUE(TypeLines(s, kEntry));
+  ExpectRuntimeErrorStop(s, 5);
+  EXPECT_TRUE(ScreenIs(s, FirstScreenRows(Reaching(c.reached))));
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, TerminalAsFileTest, ::testing::ValuesIn(kTerminalAsFileCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 // Only the 255 numbers at its start are read; the gigabyte of zero bytes after them never is.
 TEST(InputFault, HugeInputFileWhoseNumbersComeFirst) {
   LottoRun s({}, {.prepare = [](const WorkDir& dir) {

@@ -250,6 +250,64 @@ TEST_F(FileFromPipeTest, SigintDuringTheFileOperationEndsWith255AndNoMessage) {
       SameTerminalSettings(session_.InitialTerminalSettings(), session_.FinalTerminalSettings()));
 }
 
+// ---- Keys typed ahead while a file operation waits for ever: the open of a named pipe that has
+// no writer ----
+
+using Clock = std::chrono::steady_clock;
+
+// However many keys come before it, a Ctrl-C typed ends the run at once: more than the terminal's
+// input queue and the program's together, and more than the program keeps.
+class CtrlCBehindKeysTest : public ::testing::TestWithParam<size_t> {};
+
+TEST_P(CtrlCBehindKeysTest, EndsTheRunAtOnce) {
+  LottoRun s({}, {.lottosz = std::nullopt, .prepare = MakePipe});
+  ASSERT_TRUE(TypeLines(s, kAWholeRun));
+  ASSERT_TRUE(s.WaitForSystemCall(SYS_openat));
+  s.Type(std::string(GetParam(), '7'));
+  const auto sent = Clock::now();
+  s.Type("\x03");
+  s.PumpUntil([&] { return s.ReapIfEnded(); });
+  const auto acted = std::chrono::duration<double, std::milli>(Clock::now() - sent).count();
+  std::printf("[ measured ] Ctrl-C behind %zu keys: %.1f ms from its typing to the end\n",
+              GetParam(), acted);
+
+  EXPECT_EQ(s.WaitForExit(), 255);
+  EXPECT_EQ(s.Stdout(), "");
+  std::vector<std::string> screen = WeekAskedScreen();
+  screen[15] = "^C";
+  EXPECT_TRUE(ScreenIs(s, screen));
+  EXPECT_EQ(s.UnreadInputAtExit(), 0) << "the keys typed ahead are thrown away";
+  EXPECT_TRUE(SameTerminalSettings(s.InitialTerminalSettings(), s.FinalTerminalSettings()));
+}
+
+INSTANTIATE_TEST_SUITE_P(Keys, CtrlCBehindKeysTest, ::testing::Values(5000, 100000),
+                         [](const auto& info) { return std::to_string(info.param) + "Keys"; });
+
+// Without a Ctrl-C, the keys typed meanwhile are all read after the operation, in order: ten
+// thousand times two letters and two Backspaces leave nothing, and the three letters after them
+// stand at the wait for Enter.
+TEST(TypedAhead, KeysTypedWhileAFileOperationWaitsAreReadInOrderAfterIt) {
+  LottoRun s({}, {.lottosz = std::nullopt, .prepare = MakePipe});
+  ASSERT_TRUE(TypeLines(s, kAWholeRun));
+  ASSERT_TRUE(s.WaitForSystemCall(SYS_openat));
+  std::string keys;
+  for (int i = 0; i < 10000; ++i) keys += "ab\x7f\x7f";
+  s.Type(keys + "xyz");
+  const int pipe = open((s.Dir() / "lottosz.dat").c_str(), O_WRONLY | O_CLOEXEC);
+  ASSERT_GE(pipe, 0);
+  const std::string year = YearText(FixtureYear());
+  ASSERT_EQ(write(pipe, year.data(), year.size()), static_cast<ssize_t>(year.size()));
+  close(pipe);
+  ASSERT_TRUE(s.WaitForInput());
+  std::vector<std::string> expected = FirstScreenRows(
+      {{"1 2 3 4 5", "", "", "", ""}, "1  2  3  4  5", "1", WeekRow(FixtureYear()[0])});
+  expected[23] = "xyz";
+  EXPECT_TRUE(ScreenIs(s, expected));
+  s.Type("\x7f\x7f\x7f");
+  EXPECT_EQ(FinishRun(s), 0);
+  EXPECT_EQ(s.Dir().Read("lotto52.ki"), YearFile(FixtureYear(), {1, 2, 3, 4, 5}));
+}
+
 // The terminal's settings are gone with it; the process ends as SIGHUP ends it, saying nothing.
 TEST(HangUp, TheTerminalGoingAwayEndsTheRunAsSighup) {
   LottoRun s({}, {.lottosz = std::nullopt});
@@ -259,6 +317,96 @@ TEST(HangUp, TheTerminalGoingAwayEndsTheRunAsSighup) {
   EXPECT_EQ(s.TerminatingSignal(), SIGHUP);
   EXPECT_EQ(s.Stdout(), "");
   EXPECT_EQ(s.Stderr(), "");
+}
+
+// ---- A signal at the moment raw mode is switched on ----
+
+// `signal` is raised inside the `rawSwitch`th call that switches the terminal to raw mode (1: at
+// the start; 2: when it goes on after a stop), just after the terminal took the settings.
+SessionOptions WithSignalInRawSwitch(int rawSwitch, int signal) {
+  return {.environment = CallSeams({"LOTTO_RAW_SWITCH=" + std::to_string(rawSwitch),
+                                    "LOTTO_RAISED_SIGNAL=" + std::to_string(signal)})};
+}
+
+struct RawSwitchCase {
+  const char* name;
+  friend void PrintTo(const RawSwitchCase& c, std::ostream* out) { *out << c.name; }
+  int rawSwitch;
+  int signal;
+};
+
+const RawSwitchCase kRawSwitchCases[] = {
+    {"SigtermAtTheStart", 1, SIGTERM},
+    {"SighupAtTheStart", 1, SIGHUP},
+    {"SigtermWhenContinuedAfterAStop", 2, SIGTERM},
+};
+
+class RawSwitchTest : public ::testing::TestWithParam<RawSwitchCase> {};
+
+TEST_P(RawSwitchTest, AnEndingSignalLeavesTheTerminalAsItWasFound) {
+  const RawSwitchCase& c = GetParam();
+  LottoRun s(WithSignalInRawSwitch(c.rawSwitch, c.signal), {.lottosz = std::nullopt});
+  if (c.rawSwitch == 2) {
+    ASSERT_TRUE(s.WaitForInput());
+    s.Signal(SIGTSTP);
+    ASSERT_TRUE(s.WaitForStop());
+    s.Signal(SIGCONT);
+  }
+  EXPECT_EQ(s.WaitForExit(), 128 + c.signal);
+  EXPECT_EQ(s.TerminatingSignal(), c.signal);
+  EXPECT_TRUE(SameTerminalSettings(s.InitialTerminalSettings(), s.FinalTerminalSettings()));
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, RawSwitchTest, ::testing::ValuesIn(kRawSwitchCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// A stop asked for inside the switch at the start: stopped, the terminal is the shell's; continued,
+// the run goes on in raw mode.
+TEST(RawSwitch, AStopAskedForInsideTheSwitchStopsWithTheTerminalAsItWasFound) {
+  LottoRun s(WithSignalInRawSwitch(1, SIGTSTP));
+  ASSERT_TRUE(s.WaitForStop());
+  EXPECT_TRUE(SameTerminalSettings(s.InitialTerminalSettings(), s.CurrentTerminalSettings()));
+  s.Signal(SIGCONT);
+  FinishNormally(s);
+  EXPECT_EQ(s.WaitForExit(), 0);
+  EXPECT_EQ(s.Dir().Read("lotto52.ki"), YearFile(FixtureYear(), {1, 2, 3, 4, 5}));
+  EXPECT_TRUE(SameTerminalSettings(s.InitialTerminalSettings(), s.FinalTerminalSettings()));
+}
+
+// A key that arrives between the program's look at the keys and the call that waits wakes no call:
+// the look is made again a millisecond later. Here every open of lottosz.dat first sleeps, and
+// the Ctrl-C comes during that sleep, after the look at the key before it.
+TEST(TypedAhead, ACtrlCTypedJustBeforeTheCallThatWaitsEndsTheRun) {
+  LottoRun s({.environment = CallSeams({"LOTTO_OPEN_DELAY_MS=300"})},
+             {.lottosz = std::nullopt, .prepare = MakePipe});
+  ASSERT_TRUE(TypeLines(s, kAWholeRun));
+  ASSERT_TRUE(s.WaitForSystemCall(SYS_openat));
+  s.Type("x");  // woken, the open looks at the keys, and is made again after the sleep
+  ASSERT_TRUE(s.WaitForSystemCall(SYS_clock_nanosleep));
+  const auto sent = Clock::now();
+  s.Type("\x03");
+  s.PumpUntil([&] { return s.ReapIfEnded(); });
+  std::printf(
+      "[ measured ] %.1f ms from the Ctrl-C to the end, 300 of them asleep before the call\n",
+      std::chrono::duration<double, std::milli>(Clock::now() - sent).count());
+  EXPECT_EQ(s.WaitForExit(), 255);
+  EXPECT_NE(s.Output().find("^C"), std::string::npos);
+  EXPECT_TRUE(SameTerminalSettings(s.InitialTerminalSettings(), s.FinalTerminalSettings()));
+}
+
+// A read of a terminal that has gone away is a read fault when no SIGHUP ends the run first: it is
+// ignored under nohup, and sent only to the session's leader when the program is not it. Under
+// wine, whose console then fails the read, the same.
+TEST(HangUp, AReadOfTheTerminalGoneIsAReadFault) {
+  LottoRun s({.ignoredSignals = {SIGHUP}}, {.lottosz = std::nullopt});
+  ASSERT_TRUE(s.WaitForInput());
+  const auto hungUp = Clock::now();
+  s.HangUp();
+  s.PumpUntil([&] { return s.ReapIfEnded(); });
+  std::printf("[ measured ] %.1f ms from the hang-up to the end\n",
+              std::chrono::duration<double, std::milli>(Clock::now() - hungUp).count());
+  EXPECT_EQ(s.WaitForExit(), 161);
+  EXPECT_TRUE(IsRuntimeError(s.Stdout(), 161));
 }
 
 // ---- SIGINT at a prompt, suspend and resume ----
@@ -702,6 +850,29 @@ TEST(JobControl, StartedInTheBackgroundItRunsWhenBroughtToTheForeground) {
   EXPECT_NE(s.Output().find("status=0"), std::string::npos) << s.Dump();
   EXPECT_EQ(s.Output().find("terminal"), std::string::npos) << "no complaint about the terminal";
   EXPECT_EQ(s.Dir().Read("lotto52.ki"), YearFile(FixtureYear(), {1, 2, 3, 4, 5}));
+  EXPECT_EQ(s.Dir().Read("after"), s.Dir().Read("before")) << "the terminal settings as they were";
+}
+
+// A job stopped in the background at its switch to raw mode never changed the terminal: the
+// shell's SIGTERM ends it with nothing put back (the settings it saved may be the line editor's of
+// the shell, taken while the shell read the next command).
+TEST(JobControl, ASigtermToTheJobStoppedInTheBackgroundLeavesTheShellsTerminal) {
+  LottoRun s({.program = "/bin/bash",
+              .environment = {"PS1=$ ", "HISTFILE=/dev/null", "TMOUT"},
+              .streamsOnTerminal = true,
+              .arguments = {"--norc", "--noprofile", "-i"}});
+  ASSERT_TRUE(s.WaitForText("$"));
+  s.Type("stty -g > before; '" + ProgramUnderTest() + "' & echo \"jo\"\"b=$!\"\r");
+  ASSERT_TRUE(s.WaitForText("job="));
+  const std::string shown = s.Output();
+  const pid_t job = std::stoi(shown.substr(shown.find("job=") + 4));
+  ASSERT_TRUE(s.PumpUntil([&] { return ProcessState(job) == 'T'; })) << s.Dump();
+  s.Type("kill %1\r");
+  // Ended, whether the shell has taken its end yet or not.
+  ASSERT_TRUE(s.PumpUntil([&] { return ProcessState(job) == '\0' || ProcessState(job) == 'Z'; }))
+      << s.Dump();
+  s.Type("stty -g > after; exit\r");
+  EXPECT_EQ(s.WaitForExit(), 0);
   EXPECT_EQ(s.Dir().Read("after"), s.Dir().Read("before")) << "the terminal settings as they were";
 }
 

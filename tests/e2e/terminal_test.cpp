@@ -77,9 +77,9 @@ TEST_P(CtrlCTest, EndsWith255AndRestoresTheTerminal) {
 INSTANTIATE_TEST_SUITE_P(Cases, CtrlCTest, ::testing::ValuesIn(kCtrlCCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
-// More keys than the program takes in one read come after the Ctrl-C, all there before it looks
-// (it is stopped meanwhile, with the terminal left raw): those it has not read are thrown away
-// with the rest, and none is left for the shell.
+// Thousands of keys come after the Ctrl-C, all there before it looks (it is stopped meanwhile,
+// with the terminal left raw): they are thrown away with the rest, and none is left for the
+// shell.
 TEST(CtrlC, ThousandsOfKeysTypedAfterItNeverReachTheShell) {
   LottoRun s;
   ASSERT_TRUE(s.WaitForInput());
@@ -90,6 +90,59 @@ TEST(CtrlC, ThousandsOfKeysTypedAfterItNeverReachTheShell) {
   EXPECT_EQ(s.WaitForExit(), 255);
   EXPECT_EQ(s.UnreadInputAtExit(), 0);
   EXPECT_TRUE(ScreenIs(s, ScreenWith({{1, AtColumn10(kTitle)}, {3, "         1. szám = ^C"}})));
+}
+
+// ---- What the terminal itself sends through the input ----
+
+// Late replies to queries of a program that ran before, and mouse reports, arrive as if typed:
+// each is swallowed whole, and the numbers around them are read as typed.
+TEST(Terminal, ReportsTypedAmongTheNumbersAreSwallowedWhole) {
+  LottoRun s;
+  ASSERT_TRUE(s.WaitForInput());
+  s.Type(
+      "12 "
+      "\x1b]11;rgb:0000/0000/0000\a"  // OSC, ended by BEL
+      "80 "
+      "\x1bP1$r0m\x1b\\"  // DCS, ended by ST
+      "5 "
+      "\x1b_Gi=1;OK\x1b\\"  // APC
+      "\x1b[M #1"           // an X10 mouse report: its three bytes look like keys
+      "47 "
+      "\x1b^note\x1b\\"                     // PM
+      "\x1bXtext\x1b\\"                     // SOS
+      "\x1b]10;rgb:ffff/ffff/ffff\x1b\\"    // OSC, ended by ST
+      "\x1b[<0;3;4M\x1b[24;80R\x1b[?64;1c"  // SGR mouse, cursor position, device attributes
+      "33\r");
+  ASSERT_TRUE(TypeLines(s, {"1"}));
+  ASSERT_TRUE(s.WaitForInput());
+  EXPECT_TRUE(ScreenIs(s, FirstScreenRows({{"12 80 5 47 33", "", "", "", ""},
+                                           "5  12  33  47  80",
+                                           "1",
+                                           WeekRow(FixtureYear()[0])})));
+  EXPECT_EQ(FinishRun(s), 0);
+  EXPECT_EQ(s.Dir().Read("lotto52.ki"), YearFile(FixtureYear(), {5, 12, 33, 47, 80}));
+}
+
+// ---- Keys typed before the start ----
+
+// Keys typed while the shell starts the program are taken by the terminal in its cooked mode,
+// which turns Enter into a line feed: such a line feed ends the line as Enter does. A line feed
+// typed later (Ctrl-J) is a control key, and ignored.
+TEST(Terminal, AnEnterTypedBeforeTheStartEndsItsLine) {
+  LottoRun s({.typedBeforeStart = "1 2 3 4 5\r"});
+  ASSERT_TRUE(s.WaitForInput());
+  EXPECT_TRUE(ScreenIs(
+      s, FirstScreenRows(
+             {{"1 2 3 4 5", "", "", "", ""}, "1  2  3  4  5", "", "", Reached::kWeekAsked})));
+  s.Type("1\n");
+  ASSERT_TRUE(s.WaitForInput());
+  EXPECT_EQ(s.Row(15), AtColumn10(kAskWeek + "1")) << "the line goes on";
+  EXPECT_EQ(s.Row(17), "");
+  s.Type("\r");
+  ASSERT_TRUE(s.WaitForInput());
+  EXPECT_EQ(s.Row(17), AtColumn10(WeekRow(FixtureYear()[0])));
+  EXPECT_EQ(FinishRun(s), 0);
+  EXPECT_EQ(s.Dir().Read("lotto52.ki"), YearFile(FixtureYear(), {1, 2, 3, 4, 5}));
 }
 
 // ---- Start-ups that end before anything is drawn ----

@@ -1,5 +1,5 @@
 // The save of "lotto52.ki" interrupted, with each write of the program to a regular file slowed
-// (support/slow_writes.c) so that the save lasts a while: whatever ends the run meanwhile, the
+// (support/call_seams.c) so that the save lasts a while: whatever ends the run meanwhile, the
 // file is the old one or the whole new one, and no new file is left beside it but after SIGKILL.
 #include <signal.h>
 #include <sys/syscall.h>

@@ -85,6 +85,49 @@ INSTANTIATE_TEST_SUITE_P(
         DecodeCase{"CutOffSingleShiftDroppedAtTimeOut", {27, 'O', kWaitRanOut, '4'}, {'4'}},
         DecodeCase{"ControlByteBreaksASequence", {27, '[', '1', 13}, {13}}));
 
+// What a terminal sends through the input on its own: replies to queries (of this program or of
+// one that ran before it) and mouse reports. They are swallowed whole, up to a bound.
+const std::string kLongestString(KeyDecoder::kControlStringLimit, 'x');
+
+INSTANTIATE_TEST_SUITE_P(
+    TerminalReports, KeyDecoderTest,
+    testing::Values(
+        DecodeCase{"OscEndedByBell", Bytes("1\x1b]11;rgb:ffff/ffff/ffff\a2"), {'1', '2'}},
+        DecodeCase{"OscEndedBySt", Bytes("1\x1b]10;rgb:0000/0000/0000\x1b\\2"), {'1', '2'}},
+        DecodeCase{"DcsEndedBySt", Bytes("3\x1bP1$r0;1m\x1b\\4"), {'3', '4'}},
+        DecodeCase{"ApcEndedBySt", Bytes("\x1b_Gi=1;OK\x1b\\5"), {'5'}},
+        DecodeCase{"PmEndedBySt", Bytes("\x1b^private\x1b\\6"), {'6'}},
+        DecodeCase{"SosEndedBySt", Bytes("\x1bXstring\x1b\\7"), {'7'}},
+        DecodeCase{"StringHoldingUtf8AndDelete", Bytes("\x1b]2;é\x7f\a8"), {'8'}},
+        DecodeCase{"X10MouseReportOfThreeBytes", Bytes("\x1b[M !!9"), {'9'}},
+        DecodeCase{"X10MouseReportBytesLookingLikeKeys", Bytes("\x1b[M#1\r0"), {'0'}},
+        DecodeCase{
+            "X10MouseReportWithHighBytes", Then(Bytes("\x1b[M"), {0x20, 0xFF, 0xDF, 'a'}), {'a'}},
+        DecodeCase{"SgrMouseReports", Bytes("\x1b[<0;12;5M\x1b[<0;12;5mb"), {'b'}},
+        DecodeCase{"CursorPositionReport", Bytes("\x1b[24;80Rc"), {'c'}},
+        DecodeCase{"DeviceAttributesReport", Bytes("\x1b[?64;1;2;6;22cd"), {'d'}},
+        // A control byte never belongs to a report: it ends the string and is a key, so that
+        // Enter and Ctrl-C typed after a stray start still count.
+        DecodeCase{"ControlByteEndsAString",
+                   Bytes("\x1b]11;rgb\r\x1bPx\x03"
+                         "e"),
+                   {13, 3, 'e'}},
+        // An Esc inside a string that is not ST ends the string and starts what follows.
+        DecodeCase{"EscapeSequenceEndsAString", Bytes("\x1b]11;\x1b[Af"), {'f'}},
+        DecodeCase{"EscKeyEndsAString", Bytes("\x1b]11;\x1bg"), {27, 'g'}},
+        DecodeCase{
+            "CutOffStringDroppedAtTimeOut", Then(Bytes("\x1b]11;rg"), {kWaitRanOut, 'h'}), {'h'}},
+        DecodeCase{
+            "CutOffStringEscapeDroppedAtTimeOut", Then(Bytes("\x1bPq\x1b"), {kWaitRanOut}), {}},
+        DecodeCase{
+            "CutOffMouseReportDroppedAtTimeOut", Then(Bytes("\x1b[M "), {kWaitRanOut, 'i'}), {'i'}},
+        DecodeCase{"LongestStringSwallowed",
+                   Then(Bytes("\x1b]" + kLongestString + "\a"), Bytes("j")),
+                   {'j'}},
+        // Past the bound the string is given up: what follows is read as keys.
+        DecodeCase{
+            "StringPastTheBoundGivenUp", Bytes("\x1b]" + kLongestString + "kl"), {'k', 'l'}}));
+
 INSTANTIATE_TEST_SUITE_P(
     Utf8, KeyDecoderTest,
     testing::Values(DecodeCase{"LettersOfTheCodePage",
@@ -131,6 +174,12 @@ TEST(KeyDecoderTest, TellsWhenItWaitsForMore) {
   EXPECT_FALSE(decoder.AwaitsFollowUp());
   EXPECT_TRUE(decoder.InsideSequence());
   decoder.Feed('A');
+  EXPECT_FALSE(decoder.InsideSequence());
+  decoder.Feed(27);
+  decoder.Feed(']');
+  EXPECT_FALSE(decoder.AwaitsFollowUp());
+  EXPECT_TRUE(decoder.InsideSequence()) << "inside a string";
+  decoder.Feed(7);
   EXPECT_FALSE(decoder.InsideSequence());
   decoder.Feed(0xC3);
   EXPECT_TRUE(decoder.InsideSequence());

@@ -175,10 +175,20 @@ void TakeOwnerAndMode(int fd, const struct stat& old) {
   [[maybe_unused]] const int moded = fchmod(fd, old.st_mode & 07777);
 }
 
+// A terminal where a file is expected is refused, as a directory is: read as a file, it would take
+// the keys typed, a Ctrl-C among them, and written, it would spoil the screen.
+bool IsTerminal(int fd) {
+  return isatty(fd) != 0;
+}
+
 // Emptied and written where it is, through its links.
 uint16_t OpenInPlace(const char* name, int& fd) {
   fd = OpenRetried(name, O_WRONLY | O_CREAT | O_TRUNC);
-  return fd < 0 ? Failure(FileOperation::kOpen) : 0;
+  if (fd < 0) return Failure(FileOperation::kOpen);
+  if (!IsTerminal(fd)) return 0;
+  close(fd);
+  fd = -1;
+  return kAccessDenied;
 }
 
 // A regular file is replaced, and holds the ending signals until it is closed. Where it cannot be
@@ -291,10 +301,11 @@ uint16_t OpenDiskFile(const char* name, bool forWriting, FileHandle& handle) {
   }
   struct stat status;
   const bool known = fstat(fd, &status) == 0;
-  if (known && S_ISDIR(status.st_mode)) {
+  // A directory or a terminal where a file is expected.
+  if ((known && S_ISDIR(status.st_mode)) || IsTerminal(fd)) {
     close(fd);
     EndFileOperation();
-    return kAccessDenied;  // a directory where a file is expected
+    return kAccessDenied;
   }
   handle = fd;
   return 0;

@@ -1,5 +1,7 @@
 #include "textio/signals.h"
 
+#include <time.h>
+
 #include <cerrno>
 #include <csignal>
 
@@ -33,9 +35,28 @@ void RequestBreakBySignal(int) {
   errno = savedErrno;
 }
 
-// Only notes it: the signal itself wakes a file operation that waits.
-void NoteKeysArrived(int) {
-  keysArrived = 1;
+// The timer that tells again that keys arrived, by SIGURG.
+timer_t keysRepeat;
+bool keysRepeatMade = false;
+
+void RepeatKeysArrivedSoon() {
+  const itimerspec inAMillisecond = {{0, 0}, {0, 1000 * 1000}};
+  if (keysRepeatMade) timer_settime(keysRepeat, 0, &inAMillisecond, nullptr);
+}
+
+// Only notes it: the signal itself wakes a file operation that waits. One that came between the
+// operation's look at the keys and its next call woke nothing, and a Ctrl-C among the keys would
+// wait for ever: while keys wait unread at the watched terminal, the note is told again a
+// millisecond later, by the timer's SIGURG. The terminal is asked, not the signal: a SIGURG of
+// the terminal that comes while the timer's is pending is lost in it.
+void NoteKeysArrived(int, siginfo_t* info, void*) {
+  const int savedErrno = errno;
+  if (info->si_code != SI_TIMER) keysArrived = 1;
+  if (KeysWaitWhileWatched()) {
+    keysArrived = 1;
+    RepeatKeysArrivedSoon();
+  }
+  errno = savedErrno;
 }
 
 // Installed with SA_RESETHAND: the signal raised again and let through ends the process with its
@@ -87,17 +108,21 @@ constexpr int kIgnoredSignals[] = {SIGPIPE, SIGXFSZ};
 // One call per signal: the handler goes in and the disposition it replaced comes back. A signal
 // that the process was started with ignored is ignored again; all signals are held meanwhile, so
 // that none meets the handler it should not have (setting SIG_IGN drops one that came).
-void Install(int signal, void (*handler)(int), int flags) {
-  struct sigaction action {
-  }, previous{};
-  action.sa_handler = handler;
+void Install(int signal, struct sigaction action) {
+  struct sigaction previous {};
   sigfillset(&action.sa_mask);
-  // No SA_RESTART: a wait for a key or a file returns, so that the flag is looked at.
-  action.sa_flags = flags;
   if (sigaction(signal, &action, &previous) == 0 && previous.sa_handler == SIG_IGN &&
-      handler != SIG_IGN) {
+      action.sa_handler != SIG_IGN) {
     sigaction(signal, &previous, nullptr);
   }
+}
+
+// No SA_RESTART: a wait for a key or a file returns, so that the flag is looked at.
+void Install(int signal, void (*handler)(int), int flags) {
+  struct sigaction action {};
+  action.sa_handler = handler;
+  action.sa_flags = flags;
+  Install(signal, action);
 }
 
 }  // namespace
@@ -118,7 +143,14 @@ void InstallSignalHandlers() {
   Install(SIGTSTP, Suspend, 0);
   Install(SIGCONT, RaiseFlag<continued>, 0);
   Install(SIGWINCH, RaiseFlag<resized>, 0);
-  Install(SIGURG, NoteKeysArrived, 0);
+  struct sigaction keys {};
+  keys.sa_sigaction = NoteKeysArrived;
+  keys.sa_flags = SA_SIGINFO;
+  Install(SIGURG, keys);
+  struct sigevent repeat {};
+  repeat.sigev_notify = SIGEV_SIGNAL;
+  repeat.sigev_signo = SIGURG;
+  keysRepeatMade = timer_create(CLOCK_MONOTONIC, &repeat, &keysRepeat) == 0;
   sigprocmask(SIG_SETMASK, &before, nullptr);
 }
 

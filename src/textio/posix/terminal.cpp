@@ -28,6 +28,8 @@ volatile sig_atomic_t rawModeActive = 0;
 volatile sig_atomic_t scrollRegionSet = 0;
 // Counts the Ctrl-Breaks signalled: a write that sees it change gives up.
 volatile sig_atomic_t writeInterruptions = 0;
+// Whether keys arriving raise SIGURG (WatchKeys).
+volatile sig_atomic_t keysWatched = 0;
 
 // A terminal call that a signal interrupts is made again: in the background, the system stops the
 // process (SIGTTOU) and the call fails with EINTR once it is continued, in the foreground or not.
@@ -42,6 +44,28 @@ int Retried(Call call) {
 
 int SetSettings(int fd, const termios& settings) {
   return Retried([&] { return tcsetattr(fd, TCSANOW, &settings); });
+}
+
+// Switches the terminal to raw mode and sets the handlers' flag as one step: every signal waits
+// for the end of the call, but SIGTTOU, by which the system stops a process in the background
+// inside it, and SIGCONT, whose handler then makes the call return. An ending signal that came
+// meanwhile (the shell's SIGTERM to a stopped job) then acts before the next try, with nothing to
+// put back: the settings saved are the shell's of long ago.
+bool SwitchToRawMode(int fd, const termios& raw) {
+  sigset_t held, before;
+  sigfillset(&held);
+  sigdelset(&held, SIGTTOU);
+  sigdelset(&held, SIGCONT);
+  int result;
+  do {
+    sigprocmask(SIG_BLOCK, &held, &before);
+    result = tcsetattr(fd, TCSANOW, &raw);
+    const int error = errno;
+    if (result == 0) rawModeActive = 1;
+    sigprocmask(SIG_SETMASK, &before, nullptr);
+    errno = error;
+  } while (result != 0 && errno == EINTR);
+  return result == 0;
 }
 
 // False with errno set when the terminal refused the bytes, or with EINTR when a Ctrl-Break came
@@ -103,8 +127,11 @@ class ControllingTerminal final : public Terminal {
     rawSettings_.c_cc[VMIN] = 1;
     rawSettings_.c_cc[VTIME] = 0;
     // TCSANOW keeps what was typed before the first prompt.
-    if (SetSettings(ttyFd_, rawSettings_) != 0) return false;
-    rawModeActive = 1;
+    if (!SwitchToRawMode(ttyFd_, rawSettings_)) return false;
+    int typedBefore = 0;
+    if (ioctl(ttyFd_, FIONREAD, &typedBefore) == 0 && typedBefore > 0) {
+      typed_.TakeLineFeedsAsEnter(static_cast<size_t>(typedBefore));
+    }
     return true;
   }
 
@@ -146,7 +173,7 @@ class ControllingTerminal final : public Terminal {
       if (events < 0) return Failed();
       if (events == 0) return kTimedOut;
     }
-    typed_.Clear();
+    typed_.Compact();
     const ssize_t got = read(ttyFd_, typed_.Room(), typed_.RoomLeft());
     if (got > 0) {
       typed_.Added(static_cast<size_t>(got));
@@ -185,7 +212,7 @@ class ControllingTerminal final : public Terminal {
   }
 
   void ResumeRawMode() override {
-    if (!rawModeActive && SetSettings(ttyFd_, rawSettings_) == 0) rawModeActive = 1;
+    if (!rawModeActive) SwitchToRawMode(ttyFd_, rawSettings_);
   }
 
   void WatchKeys(bool on) override {
@@ -195,9 +222,15 @@ class ControllingTerminal final : public Terminal {
     fcntl(ttyFd_, F_SETFL, on ? flags | O_ASYNC : flags & ~O_ASYNC);
     // Turned on, the terminal tells its whole foreground process group: this process only.
     if (on) fcntl(ttyFd_, F_SETOWN, pid_);
+    keysWatched = on ? 1 : 0;
 #else
     static_cast<void>(on);
 #endif
+  }
+
+  bool KeysWaitWhileWatched() const {
+    struct pollfd ready = {ttyFd_, POLLIN, 0};
+    return keysWatched && poll(&ready, 1, 0) > 0 && (ready.revents & POLLIN) != 0;
   }
 
   void Restore() override {
@@ -221,14 +254,21 @@ class ControllingTerminal final : public Terminal {
     }
   }
 
-  // Takes the bytes that have arrived into the queue of typed bytes, without waiting.
+  // Takes the bytes that have arrived into the queue of typed bytes, without waiting: all of them,
+  // so that a Ctrl-C among them is found. A look that stopped short would leave one behind that
+  // no key coming later tells of: the terminal's queue may be full, its writer waiting.
   void TakeWaitingInput() {
     typed_.Compact();
-    if (typed_.Full()) return;
-    struct pollfd ready = {ttyFd_, POLLIN, 0};
-    if (poll(&ready, 1, 0) <= 0 || (ready.revents & POLLIN) == 0) return;
-    const ssize_t got = read(ttyFd_, typed_.Room(), typed_.RoomLeft());
-    if (got > 0) typed_.Added(static_cast<size_t>(got));
+    for (;;) {
+      struct pollfd ready = {ttyFd_, POLLIN, 0};
+      const int events = poll(&ready, 1, 0);
+      if (events < 0 && errno == EINTR) continue;
+      if (events <= 0 || (ready.revents & POLLIN) == 0) return;
+      const ssize_t got = read(ttyFd_, typed_.Room(), typed_.RoomLeft());
+      if (got < 0 && errno == EINTR) continue;
+      if (got <= 0) return;
+      typed_.Added(static_cast<size_t>(got));
+    }
   }
 
   // The terminal, opened once: keys, writes and settings; the signal handlers set its
@@ -264,6 +304,10 @@ void WakeTerminalRead() {
 
 void InterruptTerminalWrite() {
   writeInterruptions = writeInterruptions + 1;
+}
+
+bool KeysWaitWhileWatched() {
+  return controllingTerminal.KeysWaitWhileWatched();
 }
 
 }  // namespace textio

@@ -20,12 +20,13 @@ namespace {
 
 HANDLE consoleIn = INVALID_HANDLE_VALUE;
 HANDLE consoleOut = INVALID_HANDLE_VALUE;
-// Set by the console's control handler to make a wait for keys return (see WakeTerminalRead).
-HANDLE wakeEvent = nullptr;
 // What the control handler reads besides the handles: the input mode to put back, and whether
 // the console is in the program's mode.
 DWORD savedInputMode = 0;
 volatile LONG rawModeActive = 0;
+// Held by the switch to the program's mode and by the restoration, which the control handler
+// makes on a thread of its own: the flag changes with the mode, as one step.
+SRWLOCK modeSwitch = SRWLOCK_INIT;
 
 // The console's window, drawn through its cell functions: the painter's control sequences are
 // played on it (textio/windows/sequence_player.h), so that the console never has to take them.
@@ -101,26 +102,30 @@ class ConsoleTerminal final : public Terminal {
     constexpr DWORD kShare = FILE_SHARE_READ | FILE_SHARE_WRITE;
     consoleIn = CreateFileW(L"CONIN$", kAccess, kShare, nullptr, OPEN_EXISTING, 0, nullptr);
     consoleOut = CreateFileW(L"CONOUT$", kAccess, kShare, nullptr, OPEN_EXISTING, 0, nullptr);
-    wakeEvent = CreateEventW(nullptr, TRUE, FALSE, nullptr);
     return consoleIn != INVALID_HANDLE_VALUE && consoleOut != INVALID_HANDLE_VALUE &&
-           wakeEvent != nullptr && GetConsoleMode(consoleIn, &savedInputMode);
+           GetConsoleMode(consoleIn, &savedInputMode);
   }
 
   // Keys one by one, no echo, Ctrl-C as a key; window size events for the redraw. The output's
   // mode stays as it is: the cell functions do not depend on it.
   bool EnterRawMode() {
-    rawInputMode_ =
+    const DWORD rawInputMode =
         (savedInputMode & ~DWORD{ENABLE_LINE_INPUT | ENABLE_ECHO_INPUT | ENABLE_PROCESSED_INPUT |
                                  ENABLE_MOUSE_INPUT | ENABLE_VIRTUAL_TERMINAL_INPUT}) |
         ENABLE_WINDOW_INPUT;
-    if (!SetConsoleMode(consoleIn, rawInputMode_)) return false;
-    rawModeActive = 1;
-    return true;
+    AcquireSRWLockExclusive(&modeSwitch);
+    const bool entered = SetConsoleMode(consoleIn, rawInputMode) != FALSE;
+    if (entered) rawModeActive = 1;
+    ReleaseSRWLockExclusive(&modeSwitch);
+    return entered;
   }
 
   // Called by the control handler, on a thread of its own, as well.
   static void RestoreMode() {
-    if (InterlockedExchange(&rawModeActive, 0)) SetConsoleMode(consoleIn, savedInputMode);
+    AcquireSRWLockExclusive(&modeSwitch);
+    if (rawModeActive) SetConsoleMode(consoleIn, savedInputMode);
+    rawModeActive = 0;
+    ReleaseSRWLockExclusive(&modeSwitch);
   }
 
   void Write(const char* bytes, size_t length) override {
@@ -128,26 +133,21 @@ class ConsoleTerminal final : public Terminal {
     if (const DWORD failure = cells_.TakeFailure()) SetIoError(IoErrorFromWindowsError(failure));
   }
 
+  // Without a time limit the read itself waits: a wait on the input handle is never woken once
+  // wine's console has lost its terminal, where the read fails. A console that cannot be read is
+  // a read fault, as a Linux terminal that hung up.
   int ReadByte(int timeoutMs) override {
-    for (;;) {
-      if (typed_.Holds()) return typed_.Take();
-      typed_.Clear();
-      HANDLE waits[] = {wakeEvent, consoleIn};
-      const DWORD wait = timeoutMs < 0 ? INFINITE : static_cast<DWORD>(timeoutMs);
-      const DWORD woken = WaitForMultipleObjects(2, waits, FALSE, wait);
+    if (typed_.Holds()) return typed_.Take();
+    typed_.Compact();
+    if (timeoutMs >= 0) {
+      const DWORD woken = WaitForSingleObject(consoleIn, static_cast<DWORD>(timeoutMs));
       if (woken == WAIT_TIMEOUT) return kTimedOut;
-      // Reset before the caller looks at the flags: a request made after this wakes the next wait.
-      if (woken == WAIT_OBJECT_0) {
-        ResetEvent(wakeEvent);
-        return kInterrupted;
-      }
-      if (woken != WAIT_OBJECT_0 + 1 || !TakeRecords()) {
-        SetIoError(IoErrorFromWindowsError(GetLastError()));
-        return kReadFailed;
-      }
-      // Only events without keys, a resize perhaps: the caller looks, then reads again.
-      if (!typed_.Holds()) return kInterrupted;
+      if (woken != WAIT_OBJECT_0) return Failed();
     }
+    if (!TakeRecords()) return Failed();
+    // Only events without keys (a resize, or the wake of WakeTerminalRead): the caller looks, then
+    // reads again.
+    return typed_.Holds() ? typed_.Take() : kInterrupted;
   }
 
   bool HoldsTypedBytes() const override { return typed_.Holds(); }
@@ -172,9 +172,8 @@ class ConsoleTerminal final : public Terminal {
     return size;
   }
 
-  void ResumeRawMode() override {
-    if (!rawModeActive && SetConsoleMode(consoleIn, rawInputMode_)) rawModeActive = 1;
-  }
+  // A Windows process is never stopped and continued: the mode is left only at the end.
+  void ResumeRawMode() override {}
 
   // A file call waits for no key on Windows: nothing to wake.
   void WatchKeys(bool) override {}
@@ -185,10 +184,13 @@ class ConsoleTerminal final : public Terminal {
   SignalFlag& ScrollRegionFlag() override { return scrollRegionSet_; }
 
  private:
+  static int Failed() {
+    SetIoError(kReadFault);
+    return kReadFailed;
+  }
+
   void Push(uint8_t key, WORD times) {
-    for (WORD i = 0; i < times; ++i) {
-      if (!typed_.Push(key)) return;
-    }
+    for (WORD i = 0; i < times; ++i) typed_.Push(key);
   }
 
   // A key held down comes as one event with a repeat count.
@@ -211,18 +213,17 @@ class ConsoleTerminal final : public Terminal {
     return true;
   }
 
-  // Takes the records that have arrived, without waiting.
+  // Takes the records that have arrived, without waiting: all of them, so that a Ctrl-C among them
+  // is found.
   void TakeWaitingRecords() {
     typed_.Compact();
     DWORD waiting = 0;
-    while (!typed_.Full() && GetNumberOfConsoleInputEvents(consoleIn, &waiting) && waiting > 0 &&
-           TakeRecords()) {
+    while (GetNumberOfConsoleInputEvents(consoleIn, &waiting) && waiting > 0 && TakeRecords()) {
     }
   }
 
   WindowCells cells_;
   SequencePlayer player_{cells_, 80, 25};
-  DWORD rawInputMode_ = 0;
   SignalFlag scrollRegionSet_ = 0;
   // Keys taken from the input records and not yet read.
   TypedQueue typed_;
@@ -246,11 +247,21 @@ void RestoreTerminal() {
   ConsoleTerminal::RestoreMode();
 }
 
+// An input record that means nothing to the program makes a read that waits return.
 void WakeTerminalRead() {
-  SetEvent(wakeEvent);
+  INPUT_RECORD wake{};
+  wake.EventType = FOCUS_EVENT;
+  wake.Event.FocusEvent.bSetFocus = TRUE;
+  DWORD written = 0;
+  WriteConsoleInputW(consoleIn, &wake, 1, &written);
 }
 
 // A write to the console does not wait for it to take output.
 void InterruptTerminalWrite() {}
+
+// The console's keys wake no file operation (see WatchKeys).
+bool KeysWaitWhileWatched() {
+  return false;
+}
 
 }  // namespace textio

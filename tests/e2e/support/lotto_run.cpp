@@ -160,13 +160,17 @@ std::vector<std::string> NamesIn(const std::filesystem::path& dir) {
   return names;
 }
 
-std::vector<std::string> SlowWrites(int microseconds) {
+std::vector<std::string> CallSeams(std::vector<std::string> settings) {
   // A sanitized program wants its runtime loaded first; the shim comes before it.
   const char* asan = std::getenv("ASAN_OPTIONS");
   const std::string asanOptions = asan != nullptr && *asan != '\0' ? std::string(asan) + ":" : "";
-  return {std::string("LD_PRELOAD=") + LOTTO_SLOW_WRITES,
-          "SLOW_WRITE_MICROSECONDS=" + std::to_string(microseconds),
-          "ASAN_OPTIONS=" + asanOptions + "verify_asan_link_order=0"};
+  settings.push_back(std::string("LD_PRELOAD=") + LOTTO_CALL_SEAMS);
+  settings.push_back("ASAN_OPTIONS=" + asanOptions + "verify_asan_link_order=0");
+  return settings;
+}
+
+std::vector<std::string> SlowWrites(int microseconds) {
+  return CallSeams({"SLOW_WRITE_MICROSECONDS=" + std::to_string(microseconds)});
 }
 
 bool SavesInto(pid_t pid, const std::filesystem::path& dir) {

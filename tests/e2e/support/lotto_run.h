@@ -105,8 +105,11 @@ int FinishRun(PtySession& session);
 
 // The names in a directory, sorted.
 std::vector<std::string> NamesIn(const std::filesystem::path& dir);
-// Environment entries that slow each write of the program to a regular file by `microseconds`
-// (support/slow_writes.c, preloaded), so that the save of the year file lasts a while.
+// Environment entries that preload the library of call seams (support/call_seams.c), set by the
+// "NAME=value" entries of `settings`.
+std::vector<std::string> CallSeams(std::vector<std::string> settings);
+// Those that slow each write of the program to a regular file by `microseconds`, so that the save
+// of the year file lasts a while.
 std::vector<std::string> SlowWrites(int microseconds);
 // Whether process `pid` has a file open in `dir` other than "lottosz.dat": the year file, or
 // the new file that replaces it.

@@ -44,21 +44,6 @@ constexpr int kWineQuietChecks = 20;
   _exit(127);
 }
 
-void WriteAll(int fd, std::string_view bytes) {
-  while (!bytes.empty()) {
-    ssize_t n = write(fd, bytes.data(), bytes.size());
-    if (n > 0) {
-      bytes.remove_prefix(static_cast<size_t>(n));
-    } else if (n < 0 && errno == EAGAIN) {
-      pollfd p{fd, POLLOUT, 0};
-      poll(&p, 1, 100);
-    } else if (n < 0 && errno != EINTR) {
-      ADD_FAILURE() << "writing to the terminal failed: " << strerror(errno);
-      return;
-    }
-  }
-}
-
 std::string ReadWholeFile(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   std::ostringstream text;
@@ -376,6 +361,10 @@ bool PtySession::OpenTerminal() {
   SetNonBlocking(master_);
   slaveName_ = ttyname(slave_) ? ttyname(slave_) : "";
   tcgetattr(slave_, &initialSettings_);
+  const std::string& early = options_.typedBeforeStart;
+  if (write(master_, early.data(), early.size()) != static_cast<ssize_t>(early.size())) {
+    ADD_FAILURE() << "typing before the start failed";
+  }
   return true;
 }
 
@@ -588,7 +577,28 @@ void PtySession::Type(std::string_view bytes) {
   if (unreadTyped_ == 0) readBase_ = BytesReadByChild().value_or(0);
   const std::string typed = InTerminalCharset(bytes);
   unreadTyped_ += static_cast<long long>(typed.size());
-  WriteAll(master_, typed);
+  std::string_view left = typed;
+  const auto deadline = Clock::now() + SafetyTimeout();
+  while (!left.empty()) {
+    const ssize_t n = write(master_, left.data(), left.size());
+    if (n > 0) {
+      left.remove_prefix(static_cast<size_t>(n));
+    } else if (n < 0 && errno != EAGAIN && errno != EINTR) {
+      ADD_FAILURE() << "writing to the terminal failed: " << strerror(errno);
+      return;
+    } else if (Reap(WNOHANG)) {
+      return;  // the program ended: the rest would never be read
+    } else if (Clock::now() > deadline) {
+      ADD_FAILURE() << "the terminal took no more keys within the safety timeout: " << left.size()
+                    << " of " << typed.size() << " bytes not typed\n"
+                    << Dump();
+      return;
+    } else {
+      // The terminal's input queue is full until the program reads; what it writes meanwhile is
+      // read, so that it never waits for the screen.
+      Pump(milliseconds(1));
+    }
+  }
 }
 
 // After the first drawing the program runs in the prefix that the session's environment names.

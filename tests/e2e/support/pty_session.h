@@ -74,6 +74,9 @@ struct SessionOptions {
   bool streamsOnTerminal = false;        // standard output and error the terminal, as a shell's
   std::vector<int> ignoredSignals{};     // ignored when the program starts, as nohup does
   std::vector<std::string> arguments{};  // after the program's name
+  // Typed before the program starts, when the terminal is still in its cooked mode (which turns
+  // Enter, "\r", into a line feed and echoes the keys).
+  std::string typedBeforeStart{};
 };
 
 // A 1-based screen position.
@@ -105,7 +108,9 @@ class PtySession {
   // Like WaitForInput, but the end of the process is an expected outcome: returns false then,
   // without a failure.
   bool WaitForInputOrExit();
-  // Types the bytes on the keyboard: Enter is "\r", Backspace "\x7f", Ctrl-C "\x03", ...
+  // Types the bytes on the keyboard: Enter is "\r", Backspace "\x7f", Ctrl-C "\x03", ... While
+  // the terminal's input queue is full, reads the program's output and waits for it to read; a
+  // failure after the safety timeout. Stops when the program ends.
   void Type(std::string_view bytes);
   // Reads output until the process ends; returns its exit status, or 128 + the signal number when a
   // signal ended it. After a safety timeout the process is killed and a failure added.

@@ -1,0 +1,79 @@
+// Preloaded into the program (LD_PRELOAD) by the end-to-end tests, to reach moments that a test
+// cannot reach from outside; the program has no switch for them. Every call goes through
+// unchanged, but:
+//  - each write() to a regular file first sleeps SLOW_WRITE_MICROSECONDS, so that the save of
+//    the year file lasts long enough for a test to act while it goes on (writes to the terminal
+//    and to pipes are not slowed);
+//  - the switch to raw mode that LOTTO_RAW_SWITCH names (1 for the first) raises the signal
+//    LOTTO_RAISED_SIGNAL inside tcsetattr, just after the terminal took the settings, as a signal
+//    from outside may come;
+//  - an open of lottosz.dat first sleeps LOTTO_OPEN_DELAY_MS milliseconds, signals or not, as
+//    when the system does not run the process for a while between its look at the keys typed and
+//    a call that waits.
+#define _GNU_SOURCE
+#include <dlfcn.h>
+#include <errno.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <stdarg.h>
+#include <stdlib.h>
+#include <string.h>
+#include <sys/stat.h>
+#include <termios.h>
+#include <time.h>
+#include <unistd.h>
+
+static int Setting(const char* name) {
+  const char* value = getenv(name);
+  return value != NULL ? atoi(value) : 0;
+}
+
+// The form that POSIX gives for taking a function from dlsym.
+#define NEXT(function, name) \
+  if ((function) == NULL) *(void**)&(function) = dlsym(RTLD_NEXT, name)
+
+int tcsetattr(int fd, int actions, const struct termios* settings) {
+  static int (*real)(int, int, const struct termios*);
+  static int rawSwitches;
+  NEXT(real, "tcsetattr");
+  const int result = real(fd, actions, settings);
+  if (result == 0 && (settings->c_lflag & ICANON) == 0 &&
+      ++rawSwitches == Setting("LOTTO_RAW_SWITCH")) {
+    raise(Setting("LOTTO_RAISED_SIGNAL"));
+  }
+  return result;
+}
+
+// The whole delay, though a signal wakes the sleep.
+static void SleepThrough(long microseconds) {
+  struct timespec left = {microseconds / 1000000, (microseconds % 1000000) * 1000};
+  while (nanosleep(&left, &left) != 0 && errno == EINTR) {
+  }
+}
+
+ssize_t write(int fd, const void* bytes, size_t length) {
+  static ssize_t (*real)(int, const void*, size_t);
+  NEXT(real, "write");
+  const int saved = errno;
+  struct stat status;
+  if (fstat(fd, &status) == 0 && S_ISREG(status.st_mode)) {
+    SleepThrough(Setting("SLOW_WRITE_MICROSECONDS"));
+  }
+  errno = saved;
+  return real(fd, bytes, length);
+}
+
+int open(const char* name, int flags, ...) {
+  static int (*real)(const char*, int, ...);
+  NEXT(real, "open");
+  va_list more;
+  va_start(more, flags);
+  const mode_t mode = (flags & O_CREAT) != 0 ? va_arg(more, mode_t) : 0;
+  va_end(more);
+  if (strcmp(name, "lottosz.dat") == 0) {
+    const int saved = errno;
+    SleepThrough(1000L * Setting("LOTTO_OPEN_DELAY_MS"));
+    errno = saved;
+  }
+  return real(name, flags, mode);
+}
