@@ -2,7 +2,6 @@
 
 #include <optional>
 #include <string_view>
-#include <utility>
 
 #include "textio/process.h"
 #include "textio/signals.h"
@@ -10,11 +9,6 @@
 namespace textio {
 namespace {
 
-// How long a lone Esc byte waits for the rest of a key's escape sequence.
-constexpr int kEscapeWaitMs = 25;
-// The most statements' ends that go without looking at the keyboard for a Ctrl-C: a statement
-// that only computes takes a microsecond at the most.
-constexpr int kStatementsBetweenLooks = 1000;
 constexpr char kNoTerminal[] =
     "lotto: this process has no controlling terminal; the program needs one for its screen and "
     "keyboard.\n";
@@ -59,12 +53,12 @@ Console::Console(Terminal& terminal, const TerminalCharset& charset, SourceUnits
       screen_(ScreenOfSize(terminal.WindowSize())),
       painter_(charset_.glyphs, terminal.ScrollRegionFlag()),
       decoder_(charset_.utf8 ? nullptr : charset_.typedUpperHalf),
-      input_{&streams_, StreamMode::kReading},
-      output_{&streams_, StreamMode::kWriting},
+      input_{&device_, StreamMode::kReading},
+      output_{&device_, StreamMode::kWriting},
       editor_(input_.buffer) {}
 
 // Console output waits in its buffer until the statement ends or the buffer fills.
-void Console::ApplyOutput() {
+void Console::MoveOutputOntoScreen() {
   if (output_.position > 0) screenChanged_ = true;
   for (size_t i = 0; i < output_.position; ++i) screen_.PutByte(output_.buffer[i]);
   output_.position = 0;
@@ -86,16 +80,18 @@ bool Console::FollowTerminalChanges() {
 // the keyboard that waits, before a disk file's system call, and at the end. The statements in
 // between took microseconds; drawn together, they take one write and no cursor moves made only to
 // be made again. Nothing changed, nothing is painted.
-void Console::Show() {
-  ApplyOutput();
+void Console::PaintTerminal() {
+  MoveOutputOntoScreen();
   if (!FollowTerminalChanges() && !screenChanged_) return;
   painter_.Paint(screen_, terminal_);
   screenChanged_ = false;
 }
 
-void Console::DrawOutput() {
-  ApplyOutput();
-  ActOnBreakTypedAhead();
+// A statement whose output filled the buffer is not over: its output goes onto the screen, and
+// the break policy looks for a break as at a statement's end.
+void Console::OutputBufferFull() {
+  MoveOutputOntoScreen();
+  if (breaks_.BreakAtStatementEnd()) Break();
 }
 
 void Console::Exit(int status) {
@@ -106,41 +102,13 @@ void Console::Exit(int status) {
 // Ctrl-Break: the keys typed ahead are dropped and "^C" ends the screen.
 void Console::Break() {
   terminal_.DiscardTypedAhead();
-  ApplyOutput();
+  MoveOutputOntoScreen();
   for (const uint8_t byte : {uint8_t{'^'}, uint8_t{'C'}, kCarriageReturn, kLineFeed}) {
     screen_.PutByte(byte);
   }
   screenChanged_ = true;
-  Show();
+  PaintTerminal();
   Exit(255);
-}
-
-// While the year file is written, a break waits until it is closed.
-void Console::ActOnBreak() {
-  if (BreakRequested() && !EndingSignalsHeld()) Break();
-}
-
-// A Ctrl-C typed at any moment counts: the keys that have arrived are looked through for one.
-// A look costs a system call; it is made when the program made one that can wait since the last
-// look (a disk file's system call, a read of the keyboard), and at least every thousand
-// statements: in between the program only computed, for a millisecond at most, and a Ctrl-C that
-// came meanwhile is found by the next look as it would have been by one made then.
-void Console::ActOnBreakTypedAhead() {
-  if (EndingSignalsHeld()) return;
-  if (keyboardLookDue_ || ++statementsSinceLook_ >= kStatementsBetweenLooks) {
-    keyboardLookDue_ = false;
-    statementsSinceLook_ = 0;
-    if (terminal_.TypedAheadHolds(kCtrlC)) RequestBreak();
-  }
-  ActOnBreak();
-}
-
-// While the year file is written (the ending signals held), nothing goes to the terminal, which may
-// be gone or take no output: the screen was brought up to date before the open, and a resize or a
-// continue that comes meanwhile is drawn after the close.
-void Console::BeforeDiskFileCall() {
-  if (!EndingSignalsHeld()) Show();
-  keyboardLookDue_ = true;
 }
 
 // The next key, or -1 when the terminal cannot be read. Keys that have arrived together are taken
@@ -149,11 +117,11 @@ void Console::BeforeDiskFileCall() {
 // resize.
 int Console::NextKey() {
   while (nextKeyWaiting_ >= keysWaiting_.count) {
-    ActOnBreak();
+    if (breaks_.BreakNow()) Break();
     if (!terminal_.HoldsTypedBytes()) {
-      Show();
+      PaintTerminal();
       if (PendingIoError() != 0) return -1;
-      keyboardLookDue_ = true;
+      breaks_.CallThatCanWaitMade();
     }
     const int byte = terminal_.ReadByte(decoder_.InsideSequence() ? kEscapeWaitMs : -1);
     if (byte == Terminal::kInterrupted) continue;
@@ -166,20 +134,20 @@ int Console::NextKey() {
 }
 
 void Console::ClearScreen() {
-  ApplyOutput();
+  MoveOutputOntoScreen();
   screen_.Clear();
   screenChanged_ = true;
 }
 
 void Console::MoveCursor(uint8_t column, uint8_t row) {
-  ApplyOutput();
+  MoveOutputOntoScreen();
   screen_.MoveCursor(column, row);
   screenChanged_ = true;
 }
 
 // Types one line into the input's buffer, which then holds it as pending input.
 void Console::ReadLine(TextStream& stream) {
-  ApplyOutput();
+  MoveOutputOntoScreen();
   stream.held = stream.buffer;
   stream.position = 0;
   stream.end = 0;
@@ -187,8 +155,8 @@ void Console::ReadLine(TextStream& stream) {
   for (;;) {
     const int key = NextKey();
     if (key < 0) return;
-    if (key == kCtrlC) RequestBreak();
-    ActOnBreak();
+    if (key == kCtrlC) breaks_.CtrlCTyped();
+    if (breaks_.BreakNow()) Break();
     const bool lineEnded = editor_.Key(static_cast<uint8_t>(key), screen_);
     screenChanged_ = true;
     if (lineEnded) break;
@@ -196,53 +164,72 @@ void Console::ReadLine(TextStream& stream) {
   stream.end = editor_.LineLength();
 }
 
-void Console::Streams::Refill(TextStream& stream) {
+void Console::ConsoleDevice::Refill(TextStream& stream) {
   console_.ReadLine(stream);
 }
 
-void Console::Streams::Flush(TextStream&) {
-  console_.DrawOutput();
+void Console::ConsoleDevice::Flush(TextStream&) {
+  console_.OutputBufferFull();
 }
 
 // The console streams stay with the console: a closed one only stops taking operations.
-void Console::Streams::Close(TextStream&) {}
+void Console::ConsoleDevice::Close(TextStream&) {}
 
-void Console::FileWatch::Opening() {
-  console_.terminal_.WatchKeys(true);
-  console_.keysToLookAt_ = true;
+// While the year file is written (the ending signals held), nothing goes to the terminal, which may
+// be gone or take no output: the screen was brought up to date before the open, and a resize or a
+// continue that comes meanwhile is drawn after the close.
+void Console::FileCallObserver::BeforeCall() {
+  if (!textio::EndingSignalsHeld()) console_.PaintTerminal();
+  console_.breaks_.CallThatCanWaitMade();
 }
 
-void Console::FileWatch::Closed() {
+void Console::FileCallObserver::Opening() {
+  console_.terminal_.WatchKeys(true);
+  console_.breaks_.FileOpening();
+}
+
+void Console::FileCallObserver::Closed() {
   console_.terminal_.WatchKeys(false);
 }
 
-bool Console::FileWatch::BreakRequested() {
+bool Console::FileCallObserver::BreakAsked() {
   console_.terminal_.ResumeRawMode();  // after a stop; nothing when raw already
-  if (textio::BreakRequested()) return true;
-  const bool keysCame = TakeKeysArrived() || std::exchange(console_.keysToLookAt_, false);
-  if (!keysCame || !console_.terminal_.TypedAheadHolds(kCtrlC)) return false;
-  console_.breakTyped_ = true;
-  RequestBreak();
-  return true;
+  return console_.breaks_.FileOperationGivenUp();
+}
+
+bool Console::BreakFacts::BreakSignalled() {
+  return BreakRequested();
+}
+
+bool Console::BreakFacts::EndingSignalsHeld() {
+  return textio::EndingSignalsHeld();
+}
+
+bool Console::BreakFacts::TakeKeysArrived() {
+  return textio::TakeKeysArrived();
+}
+
+bool Console::BreakFacts::CtrlCTypedAhead() {
+  return terminal_.TypedAheadHolds(kCtrlC);
 }
 
 void Console::StopOnIoError(SourceLocation where) {
-  ApplyOutput();
+  MoveOutputOntoScreen();
   const uint16_t code = PendingIoError();
   if (code == kBreakDuringFileOperation) {
-    if (breakTyped_) Break();
-    Show();
+    if (breaks_.BreakTyped()) Break();
+    PaintTerminal();
     Exit(255);
   }
-  ActOnBreakTypedAhead();
+  if (breaks_.BreakAtStatementEnd()) Break();
   if (code == 0) return;
-  Show();
+  PaintTerminal();
   terminal_.Restore();
   EndWithMessage(FormatRuntimeError(code, where, units_));
 }
 
 void Console::EndRun() {
-  Show();
+  PaintTerminal();
   Exit(0);
 }
 
@@ -261,8 +248,7 @@ void OpenConsole(SourceUnits units) {
 
 void UseConsole(Console& used) {
   console = &used;
-  CallBeforeDiskFileCalls([] { console->BeforeDiskFileCall(); });
-  used.WatchFileOperations();
+  used.ObserveDiskFiles();
 }
 
 TextStream& ConsoleInput() {

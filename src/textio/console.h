@@ -4,8 +4,9 @@
 
 #include <cstdint>
 
+#include "textio/break_policy.h"
 #include "textio/charset.h"
-#include "textio/file_watch.h"
+#include "textio/file_call_policy.h"
 #include "textio/io_error.h"
 #include "textio/key_decoder.h"
 #include "textio/line_editor.h"
@@ -21,8 +22,8 @@ namespace textio {
 // screen model, and the painter brings the terminal up to date before the program may next wait
 // (for a key, a disk file's system call or the end), so that statements made within microseconds
 // of each other reach the terminal in one write. Input is typed a line at a time
-// with echo, when a read finds no character pending. Acts on the signals' requests (signals.h):
-// Ctrl-Break, and a redraw after a stop or a resize.
+// with echo, when a read finds no character pending. Acts on a Ctrl-Break when its break policy
+// (break_policy.h) says so, and on the signals' requests for a redraw after a stop or a resize.
 class Console {
  public:
   // A console of the terminal's window size, whose characters `charset` encodes; `units` number
@@ -40,21 +41,17 @@ class Console {
   void MoveCursor(uint8_t column, uint8_t row);
   // See the function of the same name below.
   void StopOnIoError(SourceLocation where);
-  // Before a disk file's system call, which can take long: the terminal shows the screen as it
-  // is (but while the year file is written, which needs no terminal), and the next statement's
-  // end looks at the keyboard for a Ctrl-C.
-  void BeforeDiskFileCall();
   // The end of a complete run: status 0.
   [[noreturn]] void EndRun();
-  // Makes the console look after the disk files' operations (file_watch.h).
-  void WatchFileOperations() { textio::WatchFileOperations(&fileWatch_); }
+  // Makes the console the observer of the disk files' operations (file_call_policy.h).
+  void ObserveDiskFiles() { textio::ObserveDiskFiles(&fileCalls_); }
 
  private:
   // The device of the console's streams: a read of the input that finds no character pending
-  // types a line; the output's full buffer is drawn, and Ctrl-Break acted on.
-  class Streams final : public StreamDevice {
+  // types a line; the output's full buffer goes onto the screen, and a Ctrl-Break is acted on.
+  class ConsoleDevice final : public StreamDevice {
    public:
-    explicit Streams(Console& console) : console_(console) {}
+    explicit ConsoleDevice(Console& console) : console_(console) {}
     void Refill(TextStream& stream) override;
     void Flush(TextStream& stream) override;
     void Close(TextStream& stream) override;
@@ -63,29 +60,43 @@ class Console {
     Console& console_;
   };
 
-  // Looks after the disk files' operations: keys wake one that waits, a Ctrl-C typed or a SIGINT
-  // gives it up, and a process continued after a stop is raw again at once (the redraw waits for
-  // the next statement).
-  class FileWatch final : public FileOperationWatch {
+  // Looks on at the disk files' operations. Before a call, which can take long, the terminal
+  // shows the screen as it is (but while the year file is written, which needs no terminal), and
+  // the next statement's end looks at the keyboard for a Ctrl-C. Keys wake an operation that
+  // waits, a break gives it up (break_policy.h), and a process continued after a stop is raw again
+  // at once (the redraw waits for the next statement).
+  class FileCallObserver final : public DiskFileObserver {
    public:
-    explicit FileWatch(Console& console) : console_(console) {}
+    explicit FileCallObserver(Console& console) : console_(console) {}
+    void BeforeCall() override;
     void Opening() override;
     void Closed() override;
-    bool BreakRequested() override;
+    bool BreakAsked() override;
 
    private:
     Console& console_;
   };
 
+  // What the break policy looks at: the signals and the terminal's keys typed ahead.
+  class BreakFacts final : public BreakSources {
+   public:
+    explicit BreakFacts(Terminal& terminal) : terminal_(terminal) {}
+    bool BreakSignalled() override;
+    bool EndingSignalsHeld() override;
+    bool TakeKeysArrived() override;
+    bool CtrlCTypedAhead() override;
+
+   private:
+    Terminal& terminal_;
+  };
+
   void ReadLine(TextStream& input);
-  void Show();
-  void ApplyOutput();
+  void PaintTerminal();
+  void MoveOutputOntoScreen();
   bool FollowTerminalChanges();
-  void DrawOutput();
+  void OutputBufferFull();
   [[noreturn]] void Exit(int status);
   [[noreturn]] void Break();
-  void ActOnBreak();
-  void ActOnBreakTypedAhead();
   int NextKey();
 
   Terminal& terminal_;
@@ -94,12 +105,10 @@ class Console {
   Screen screen_;
   ScreenPainter painter_;
   KeyDecoder decoder_;
-  Streams streams_{*this};
-  FileWatch fileWatch_{*this};
-  // Keys that came before the file operation began are looked through once.
-  bool keysToLookAt_ = false;
-  // The break that gave up a file operation was a Ctrl-C typed, which shows "^C".
-  bool breakTyped_ = false;
+  ConsoleDevice device_{*this};
+  FileCallObserver fileCalls_{*this};
+  BreakFacts breakFacts_{terminal_};
+  BreakPolicy breaks_{breakFacts_};
   TextStream input_;
   TextStream output_;
   LineEditor editor_;
@@ -107,10 +116,6 @@ class Console {
   int nextKeyWaiting_ = 0;
   // True while the screen holds changes that the terminal does not show yet.
   bool screenChanged_ = true;
-  // Whether a statement's end is to look at the keyboard: a call that can wait was made since the
-  // last look.
-  bool keyboardLookDue_ = true;
-  int statementsSinceLook_ = 0;
 };
 
 // The console the program uses. OpenConsole makes it on the controlling terminal, before the first

@@ -15,7 +15,7 @@
 // closed (signals.h). Not for a named pipe or a device, whose open or writes may wait for ever.
 //
 // A platform provides the functions below; posix/file_device.cpp provides them on POSIX. What they
-// look to between their calls is in file_watch.h.
+// do around their calls (the break that gives one up, the signals held) is in file_call_policy.h.
 #pragma once
 
 #include <cstddef>

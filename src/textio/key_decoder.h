@@ -12,6 +12,10 @@
 
 namespace textio {
 
+// How long the caller waits for the next byte inside an escape sequence or a UTF-8 character
+// (InsideSequence) before it tells the decoder TimeOut: a lone Esc byte is then the Esc key.
+constexpr int kEscapeWaitMs = 25;
+
 // Up to two keys come out of one byte: a lone Esc and the key that proved it lone.
 struct DecodedKeys {
   uint8_t keys[2];

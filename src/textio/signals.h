@@ -21,8 +21,9 @@ namespace textio {
 //    came just before the operation's call would wake nothing.
 void InstallSignalHandlers();
 
+// Whether a SIGINT came (on Windows, a Ctrl-C or Ctrl-Break event). A Ctrl-C typed as a key goes
+// to the console's break policy (break_policy.h) instead.
 bool BreakRequested();
-void RequestBreak();
 // Whether the process was continued after a stop, or the window was resized, since the last call.
 bool TakeContinued();
 bool TakeResized();

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "textio/decimal.h"
+#include "textio/file_call_policy.h"
 #include "textio/io_error.h"
 #include "textio/number_token.h"
 
@@ -26,12 +27,6 @@ bool ReadyForReading(TextStream& stream) {
 
 bool ReadyForWriting(TextStream& stream) {
   return ReadyFor(stream, StreamMode::kWriting, kNotOpenForOutput);
-}
-
-void (*beforeDiskFileCall)() = nullptr;
-
-void BeforeDiskFileCall() {
-  if (beforeDiskFileCall != nullptr) beforeDiskFileCall();
 }
 
 // The block a regular file is read into, 512 times fewer system calls than a buffer at a time; its
@@ -196,10 +191,6 @@ void CloseStream(TextStream& stream) {
   if (stream.mode == StreamMode::kWriting) stream.device->Flush(stream);
   stream.device->Close(stream);
   stream.mode = StreamMode::kClosed;
-}
-
-void CallBeforeDiskFileCalls(void (*call)()) {
-  beforeDiskFileCall = call;
 }
 
 }  // namespace textio

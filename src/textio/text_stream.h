@@ -60,8 +60,4 @@ void OpenRead(TextStream& stream, std::string_view name);
 void OpenWrite(TextStream& stream, std::string_view name);
 void CloseStream(TextStream& stream);
 
-// Called before each system call on a disk file, which can take long (a pipe, a slow device): the
-// console then draws the output it holds back until the program may wait.
-void CallBeforeDiskFileCalls(void (*call)());
-
 }  // namespace textio

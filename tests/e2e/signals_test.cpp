@@ -811,18 +811,28 @@ char ProcessState(pid_t pid) {
   return paren != std::string::npos && paren + 2 < line.size() ? line[paren + 2] : '\0';
 }
 
+// An interactive bash on the terminal, as a user's shell.
+const SessionOptions kInteractiveShell = {.program = "/bin/bash",
+                                          .environment = {"PS1=$ ", "HISTFILE=/dev/null", "TMOUT"},
+                                          .streamsOnTerminal = true,
+                                          .arguments = {"--norc", "--noprofile", "-i"}};
+
+// Starts the program as a background job of the shell, the terminal's settings saved in "before";
+// its process id, or 0 when the shell did not start it.
+pid_t StartInTheBackground(LottoRun& s) {
+  if (!s.WaitForText("$")) return 0;
+  s.Type("stty -g > before; '" + ProgramUnderTest() + "' & echo \"jo\"\"b=$!\"\r");
+  if (!s.WaitForText("job=")) return 0;
+  const std::string shown = s.Output();
+  return std::stoi(shown.substr(shown.find("job=") + 4));
+}
+
 // Started in the background, the program stops for the terminal, stops again when continued in
 // the background (by bg, or by a SIGCONT from outside), and runs normally once in the foreground.
 TEST(JobControl, StartedInTheBackgroundItRunsWhenBroughtToTheForeground) {
-  LottoRun s({.program = "/bin/bash",
-              .environment = {"PS1=$ ", "HISTFILE=/dev/null", "TMOUT"},
-              .streamsOnTerminal = true,
-              .arguments = {"--norc", "--noprofile", "-i"}});
-  ASSERT_TRUE(s.WaitForText("$"));
-  s.Type("stty -g > before; '" + ProgramUnderTest() + "' & echo \"jo\"\"b=$!\"\r");
-  ASSERT_TRUE(s.WaitForText("job="));
-  const std::string shown = s.Output();
-  const pid_t job = std::stoi(shown.substr(shown.find("job=") + 4));
+  LottoRun s(kInteractiveShell);
+  const pid_t job = StartInTheBackground(s);
+  ASSERT_NE(job, 0) << s.Dump();
   const auto stopped = [&] { return ProcessState(job) == 'T'; };
   ASSERT_TRUE(s.PumpUntil(stopped)) << "stopped for terminal output\n" << s.Dump();
 
@@ -857,15 +867,9 @@ TEST(JobControl, StartedInTheBackgroundItRunsWhenBroughtToTheForeground) {
 // shell's SIGTERM ends it with nothing put back (the settings it saved may be the line editor's of
 // the shell, taken while the shell read the next command).
 TEST(JobControl, ASigtermToTheJobStoppedInTheBackgroundLeavesTheShellsTerminal) {
-  LottoRun s({.program = "/bin/bash",
-              .environment = {"PS1=$ ", "HISTFILE=/dev/null", "TMOUT"},
-              .streamsOnTerminal = true,
-              .arguments = {"--norc", "--noprofile", "-i"}});
-  ASSERT_TRUE(s.WaitForText("$"));
-  s.Type("stty -g > before; '" + ProgramUnderTest() + "' & echo \"jo\"\"b=$!\"\r");
-  ASSERT_TRUE(s.WaitForText("job="));
-  const std::string shown = s.Output();
-  const pid_t job = std::stoi(shown.substr(shown.find("job=") + 4));
+  LottoRun s(kInteractiveShell);
+  const pid_t job = StartInTheBackground(s);
+  ASSERT_NE(job, 0) << s.Dump();
   ASSERT_TRUE(s.PumpUntil([&] { return ProcessState(job) == 'T'; })) << s.Dump();
   s.Type("kill %1\r");
   // Ended, whether the shell has taken its end yet or not.

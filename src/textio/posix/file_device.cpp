@@ -11,7 +11,7 @@
 #include <cerrno>
 #include <cstdint>
 
-#include "textio/file_watch.h"
+#include "textio/file_call_policy.h"
 #include "textio/io_error.h"
 #include "textio/new_file_name.h"
 #include "textio/posix/errno_error.h"
@@ -21,7 +21,7 @@ namespace {
 
 // After a failed call: true when a signal interrupted it and it is to be made again.
 bool Retry() {
-  return errno == EINTR && !FileBreakAsked();
+  return errno == EINTR && !BreakGivesUpFileOperation();
 }
 
 uint16_t Failure(FileOperation operation) {
@@ -264,7 +264,7 @@ void GiveUpWriting(int fd) {
     replacement.fd = -1;
     RemoveUnfinishedFile();
   }
-  FileLetGo();
+  EndFileOperation();
 }
 
 uint16_t WriteAll(int fd, const uint8_t* bytes, size_t length) {
@@ -282,12 +282,12 @@ uint16_t WriteAll(int fd, const uint8_t* bytes, size_t length) {
 }  // namespace
 
 uint16_t OpenDiskFile(const char* name, bool forWriting, FileHandle& handle) {
-  if (OpenGivenUp()) return kBreakDuringFileOperation;
+  if (BreakGivesUpOpening()) return kBreakDuringFileOperation;
   if (forWriting) {
     int fd = -1;
     const uint16_t failure = OpenForWriting(name, fd);
     if (failure != 0) {
-      FileLetGo();
+      EndFileOperation();
       return failure;
     }
     handle = fd;
@@ -296,7 +296,7 @@ uint16_t OpenDiskFile(const char* name, bool forWriting, FileHandle& handle) {
   const int fd = OpenRetried(name, O_RDONLY);
   if (fd < 0) {
     const uint16_t failure = Failure(FileOperation::kOpen);
-    FileLetGo();
+    EndFileOperation();
     return failure;
   }
   struct stat status;
@@ -304,7 +304,7 @@ uint16_t OpenDiskFile(const char* name, bool forWriting, FileHandle& handle) {
   // A directory or a terminal where a file is expected.
   if ((known && S_ISDIR(status.st_mode)) || IsTerminal(fd)) {
     close(fd);
-    FileLetGo();
+    EndFileOperation();
     return kAccessDenied;
   }
   handle = fd;
@@ -318,7 +318,7 @@ bool IsRegularFile(FileHandle handle) {
 
 uint16_t ReadDiskFile(FileHandle handle, uint8_t* bytes, size_t room, size_t& got) {
   got = 0;
-  if (FileBreakAsked()) return kBreakDuringFileOperation;
+  if (BreakGivesUpFileOperation()) return kBreakDuringFileOperation;
   const ssize_t done = ReadRetried(Descriptor(handle), bytes, room);
   if (done < 0) return Failure(FileOperation::kRead);
   got = static_cast<size_t>(done);
@@ -339,7 +339,7 @@ uint16_t CloseDiskFile(FileHandle handle) {
   } else if (close(fd) != 0) {
     failure = IoErrorFromErrno(errno, FileOperation::kClose);
   }
-  FileLetGo();
+  EndFileOperation();
   return failure;
 }
 

@@ -181,10 +181,6 @@ bool BreakRequested() {
   return breakRequested != 0;
 }
 
-void RequestBreak() {
-  breakRequested = 1;
-}
-
 bool TakeContinued() {
   if (!continued) return false;
   continued = 0;

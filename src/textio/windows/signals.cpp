@@ -22,7 +22,7 @@ HANDLE endingAllowed = CreateEventW(nullptr, TRUE, TRUE, nullptr);
 // Called by the system on a thread of its own.
 BOOL WINAPI OnControlEvent(DWORD event) {
   if (event == CTRL_C_EVENT || event == CTRL_BREAK_EVENT) {
-    RequestBreak();
+    InterlockedExchange(&breakRequested, 1);
     WakeTerminalRead();
     return TRUE;
   }
@@ -51,10 +51,6 @@ void InstallSignalHandlers() {
 
 bool BreakRequested() {
   return breakRequested != 0;
-}
-
-void RequestBreak() {
-  InterlockedExchange(&breakRequested, 1);
 }
 
 void HoldEndingSignals(bool hold) {
