@@ -174,6 +174,21 @@ void MakePipe(const WorkDir& dir) {
   EXPECT_EQ(mkfifo((dir / "lottosz.dat").c_str(), 0600), 0);
 }
 
+// The program waits at the open of the pipe: the test's year goes through it.
+void FeedThePipe(const LottoRun& s) {
+  const int pipe = open((s.Dir() / "lottosz.dat").c_str(), O_WRONLY | O_CLOEXEC);
+  ASSERT_GE(pipe, 0);
+  const std::string year = YearText(FixtureYear());
+  ASSERT_EQ(write(pipe, year.data(), year.size()), static_cast<ssize_t>(year.size()));
+  close(pipe);
+}
+
+// The first screen with week 1 of the test's year shown, and the completion message.
+std::vector<std::string> WeekOneShownScreen() {
+  return FirstScreenRows(
+      {{"1 2 3 4 5", "", "", "", ""}, "1  2  3  4  5", "1", WeekRow(FixtureYear()[0])});
+}
+
 class FileFromPipeTest : public ::testing::Test {
  protected:
   void SetUp() override { ASSERT_TRUE(TypeLines(session_, kAWholeRun)); }
@@ -293,14 +308,9 @@ TEST(TypedAhead, KeysTypedWhileAFileOperationWaitsAreReadInOrderAfterIt) {
   std::string keys;
   for (int i = 0; i < 10000; ++i) keys += "ab\x7f\x7f";
   s.Type(keys + "xyz");
-  const int pipe = open((s.Dir() / "lottosz.dat").c_str(), O_WRONLY | O_CLOEXEC);
-  ASSERT_GE(pipe, 0);
-  const std::string year = YearText(FixtureYear());
-  ASSERT_EQ(write(pipe, year.data(), year.size()), static_cast<ssize_t>(year.size()));
-  close(pipe);
+  ASSERT_NO_FATAL_FAILURE(FeedThePipe(s));
   ASSERT_TRUE(s.WaitForInput());
-  std::vector<std::string> expected = FirstScreenRows(
-      {{"1 2 3 4 5", "", "", "", ""}, "1  2  3  4  5", "1", WeekRow(FixtureYear()[0])});
+  std::vector<std::string> expected = WeekOneShownScreen();
   expected[23] = "xyz";
   EXPECT_TRUE(ScreenIs(s, expected));
   s.Type("\x7f\x7f\x7f");
@@ -785,14 +795,9 @@ TEST(StopDuringAFileOperation, RawModeComesBackAtOnceAndTheRunGoesOn) {
       << SameTerminalSettings(raw, s.CurrentTerminalSettings());
   ASSERT_TRUE(s.WaitForSystemCall(SYS_openat)) << "still waiting for a writer";
   s.Type("abc");  // no echo by the terminal: the keys wait for the program
-  const int pipe = open((s.Dir() / "lottosz.dat").c_str(), O_WRONLY | O_CLOEXEC);
-  ASSERT_GE(pipe, 0);
-  const std::string year = YearText(FixtureYear());
-  ASSERT_EQ(write(pipe, year.data(), year.size()), static_cast<ssize_t>(year.size()));
-  close(pipe);
+  ASSERT_NO_FATAL_FAILURE(FeedThePipe(s));
   ASSERT_TRUE(s.WaitForInput());
-  std::vector<std::string> expected = FirstScreenRows(
-      {{"1 2 3 4 5", "", "", "", ""}, "1  2  3  4  5", "1", WeekRow(FixtureYear()[0])});
+  std::vector<std::string> expected = WeekOneShownScreen();
   expected[23] = "abc";  // echoed once, by the program at its wait for Enter
   EXPECT_TRUE(ScreenIs(s, expected));
   s.Type("\x7f\x7f\x7f");
