@@ -37,24 +37,10 @@ DecodedKeys KeyDecoder::Feed(uint8_t byte) {
       AfterEscape(byte, out);
       break;
     case State::kControlSequenceStart:
-      if (byte == '[') {
-        state_ = State::kLinuxFunctionKey;  // ESC [ [ A to ESC [ [ E: F1 to F5 of the Linux console
-        break;
-      }
-      if (byte == 'M') {
-        state_ = State::kMouseReport;  // X10 encoding; an SGR report is a CSI sequence (ESC [ <)
-        bytesLeft_ = kMouseReportBytes;
-        break;
-      }
-      state_ = State::kControlSequence;
-      [[fallthrough]];
+      ControlSequenceStart(byte, out);
+      break;
     case State::kControlSequence:
-      if (IsCsiFinal(byte)) {
-        state_ = State::kGround;
-      } else if (!IsCsiParameterOrIntermediate(byte)) {
-        state_ = State::kGround;  // a broken sequence: the byte is a key of its own
-        Start(byte, out);
-      }
+      ControlSequence(byte, out);
       break;
     case State::kLinuxFunctionKey:
       state_ = State::kGround;
@@ -67,11 +53,7 @@ DecodedKeys KeyDecoder::Feed(uint8_t byte) {
       ControlString(byte, out);
       break;
     case State::kControlStringEscape:
-      if (byte == '\\') {
-        state_ = State::kGround;  // ST
-      } else {
-        AfterEscape(byte, out);  // the string was cut short; the Esc starts what follows
-      }
+      ControlStringEscape(byte, out);
       break;
     case State::kUtf8:
       Utf8Continuation(byte, out);
@@ -100,6 +82,37 @@ void KeyDecoder::AfterEscape(uint8_t byte, DecodedKeys& out) {
     Emit(out, kEscape);
     state_ = State::kGround;
     Start(byte, out);
+  }
+}
+
+// Just after ESC [: the Linux console's function keys and the X10 mouse reports start here; any
+// other byte belongs to a control sequence.
+void KeyDecoder::ControlSequenceStart(uint8_t byte, DecodedKeys& out) {
+  if (byte == '[') {
+    state_ = State::kLinuxFunctionKey;  // ESC [ [ A to ESC [ [ E: F1 to F5 of the Linux console
+  } else if (byte == 'M') {
+    state_ = State::kMouseReport;  // X10 encoding; an SGR report is a CSI sequence (ESC [ <)
+    bytesLeft_ = kMouseReportBytes;
+  } else {
+    state_ = State::kControlSequence;
+    ControlSequence(byte, out);
+  }
+}
+
+void KeyDecoder::ControlSequence(uint8_t byte, DecodedKeys& out) {
+  if (IsCsiFinal(byte)) {
+    state_ = State::kGround;
+  } else if (!IsCsiParameterOrIntermediate(byte)) {
+    state_ = State::kGround;  // a broken sequence: the byte is a key of its own
+    Start(byte, out);
+  }
+}
+
+void KeyDecoder::ControlStringEscape(uint8_t byte, DecodedKeys& out) {
+  if (byte == '\\') {
+    state_ = State::kGround;  // ST
+  } else {
+    AfterEscape(byte, out);  // the string was cut short; the Esc starts what follows
   }
 }
 

@@ -54,7 +54,10 @@ class KeyDecoder {
   };
 
   void AfterEscape(uint8_t byte, DecodedKeys& out);
+  void ControlSequenceStart(uint8_t byte, DecodedKeys& out);
+  void ControlSequence(uint8_t byte, DecodedKeys& out);
   void ControlString(uint8_t byte, DecodedKeys& out);
+  void ControlStringEscape(uint8_t byte, DecodedKeys& out);
   void Start(uint8_t byte, DecodedKeys& out);
   void Utf8Continuation(uint8_t byte, DecodedKeys& out);
 
