@@ -17,6 +17,13 @@ volatile sig_atomic_t resized = 0;
 volatile sig_atomic_t keysArrived = 0;
 volatile sig_atomic_t endingSignalsHeld = 0;
 
+// Whether `flag` was raised since the last look; lowered again.
+bool TakeFlag(volatile sig_atomic_t& flag) {
+  if (!flag) return false;
+  flag = 0;
+  return true;
+}
+
 // Sets a flag for the normal code and makes a read of the terminal return to look at it.
 template <volatile sig_atomic_t& flag>
 void RaiseFlag(int) {
@@ -172,9 +179,7 @@ bool EndingSignalsHeld() {
 }
 
 bool TakeKeysArrived() {
-  if (!keysArrived) return false;
-  keysArrived = 0;
-  return true;
+  return TakeFlag(keysArrived);
 }
 
 bool BreakRequested() {
@@ -182,15 +187,11 @@ bool BreakRequested() {
 }
 
 bool TakeContinued() {
-  if (!continued) return false;
-  continued = 0;
-  return true;
+  return TakeFlag(continued);
 }
 
 bool TakeResized() {
-  if (!resized) return false;
-  resized = 0;
-  return true;
+  return TakeFlag(resized);
 }
 
 }  // namespace textio
