@@ -10,6 +10,7 @@
 #include "textio/io_error.h"
 #include "textio/key_decoder.h"
 #include "textio/line_editor.h"
+#include "textio/program.h"
 #include "textio/screen.h"
 #include "textio/screen_painter.h"
 #include "textio/terminal.h"
@@ -118,25 +119,7 @@ class Console {
   bool screenChanged_ = true;
 };
 
-// The console the program uses. OpenConsole makes it on the controlling terminal, before the first
-// statement: without a controlling terminal the run ends there, with a sentence on standard error
-// and runtime error 152. A test hands over one of its own with UseConsole.
-void OpenConsole(SourceUnits units);
+// A test hands over a console of its own; OpenConsole (program.h) makes the program's.
 void UseConsole(Console& console);
-
-TextStream& ConsoleInput();
-TextStream& ConsoleOutput();
-void ClearScreen();
-// Ignored when the cell lies outside the screen.
-void MoveCursor(uint8_t column, uint8_t row);
-
-// Ends every statement. It also puts the statement's output on the screen and acts on a
-// Ctrl-Break, one typed ahead included (the run then ends with status 255 and "^C" shown); then,
-// when an error is pending, the run ends with the runtime-error message for `where` and the code
-// as its status (a Ctrl-Break noticed during a file operation: status 255, no message).
-void StopOnIoError(SourceLocation where = SourceLocation::current());
-
-// The end of a complete run: what waits is drawn, the terminal restored, and the status is 0.
-[[noreturn]] void EndRun();
 
 }  // namespace textio
