@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "textio/screen_painter.h"
+#include "textio/terminal_sink.h"
 
 namespace textio {
 

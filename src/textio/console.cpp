@@ -51,7 +51,7 @@ Console::Console(Terminal& terminal, const TerminalCharset& charset, SourceUnits
       charset_(charset),
       units_(units),
       screen_(ScreenOfSize(terminal.WindowSize())),
-      painter_(charset_.glyphs, terminal.ScrollRegionFlag()),
+      painter_(terminal.Drawing(charset_.glyphs)),
       decoder_(charset_.utf8 ? nullptr : charset_.typedUpperHalf),
       input_{&device_, StreamMode::kReading},
       output_{&device_, StreamMode::kWriting},
@@ -83,7 +83,7 @@ bool Console::FollowTerminalChanges() {
 void Console::PaintTerminal() {
   MoveOutputOntoScreen();
   if (!FollowTerminalChanges() && !screenChanged_) return;
-  painter_.Paint(screen_, terminal_);
+  painter_.Paint(screen_);
   screenChanged_ = false;
 }
 
@@ -126,6 +126,7 @@ int Console::NextKey() {
     const int byte = terminal_.ReadByte(decoder_.InsideSequence() ? kEscapeWaitMs : -1);
     if (byte == Terminal::kInterrupted) continue;
     if (byte == Terminal::kReadFailed) return -1;
+    if (terminal_.ReadsKeyCodes()) return byte;
     keysWaiting_ = byte == Terminal::kTimedOut ? decoder_.TimeOut()
                                                : decoder_.Feed(static_cast<uint8_t>(byte));
     nextKeyWaiting_ = 0;

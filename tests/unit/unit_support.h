@@ -92,7 +92,7 @@ inline int PendingIoErrorAfter(const std::function<void()>& work, bool unprivile
 // An 80 by 25 terminal for a console in a test: the keys come from a script typed ahead all at
 // once, the bytes painted go nowhere (the end-to-end tests read them), and the end of the run
 // writes the screen model's rows (trailing blanks trimmed, one a line) to `rowsOut`.
-class ScriptedTerminal final : public textio::Terminal {
+class ScriptedTerminal final : public textio::ByteTerminal {
  public:
   ScriptedTerminal(std::string keys, int rowsOut) : keys_(std::move(keys)), rowsOut_(rowsOut) {}
 

@@ -101,7 +101,7 @@ void WriteWithoutWaiting(int fd, const char* bytes, size_t length) {
   fcntl(fd, F_SETFL, flags);
 }
 
-class ControllingTerminal final : public Terminal {
+class ControllingTerminal final : public ByteTerminal {
  public:
   bool Open() {
     ttyFd_ = open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
