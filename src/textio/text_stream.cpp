@@ -29,7 +29,7 @@ bool ReadyForWriting(TextStream& stream) {
   return ReadyFor(stream, StreamMode::kWriting, kNotOpenForOutput);
 }
 
-// The block a regular file is read into, 512 times fewer system calls than a buffer at a time; its
+// The block a regular file is read into, for far fewer system calls than a buffer at a time; its
 // bytes are read where they are. One file at a time has it: another one open meanwhile is read a
 // buffer at a time.
 struct ReadAheadBlock {

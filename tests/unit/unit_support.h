@@ -24,6 +24,7 @@
 
 #include "draws/draws.h"
 #include "textio/console.h"
+#include "textio/cp437.h"
 #include "textio/io_error.h"
 
 namespace unit {
@@ -91,7 +92,7 @@ inline int PendingIoErrorAfter(const std::function<void()>& work, bool unprivile
 
 // An 80 by 25 terminal for a console in a test: the keys come from a script typed ahead all at
 // once, the bytes painted go nowhere (the end-to-end tests read them), and the end of the run
-// writes the screen model's rows (trailing blanks trimmed, one a line) to `rowsOut`.
+// writes the screen model's rows as UTF-8 text (trailing blanks trimmed, one a line) to `rowsOut`.
 class ScriptedTerminal final : public textio::ByteTerminal {
  public:
   ScriptedTerminal(std::string keys, int rowsOut) : keys_(std::move(keys)), rowsOut_(rowsOut) {}
@@ -126,7 +127,10 @@ class ScriptedTerminal final : public textio::ByteTerminal {
     std::string rows;
     for (int row = 1; row <= screen.Rows(); ++row) {
       std::string text;
-      for (int column = 1; column <= screen.Columns(); ++column) text += screen.Cell(column, row);
+      for (int column = 1; column <= screen.Columns(); ++column) {
+        char glyph[4];
+        text.append(glyph, textio::EncodeUtf8(textio::Cp437Glyph(screen.Cell(column, row)), glyph));
+      }
       rows += text.substr(0, text.find_last_not_of(' ') + 1) + '\n';
     }
     return rows;
