@@ -139,12 +139,13 @@ class ConsoleTerminal final : public Terminal {
       const DWORD woken = WaitForSingleObject(consoleIn, static_cast<DWORD>(timeoutMs));
       if (woken == WAIT_TIMEOUT) return kTimedOut;
       if (woken != WAIT_OBJECT_0) return Failed();
-    } else if (WaitForKeysOrWindowMove()) {
+    } else if (WindowMoved()) {
       return kInterrupted;
     }
     if (!TakeRecords()) return Failed();
-    // Only events without keys (a resize, or the wake of WakeTerminalRead): the caller looks, then
-    // reads again.
+    WindowMoved();
+    // Only events without keys (a resize, a move of the window, or the wake of WakeTerminalRead):
+    // the caller looks, then reads again.
     return typed_.Holds() ? typed_.Take() : kInterrupted;
   }
 
@@ -179,25 +180,21 @@ class ConsoleTerminal final : public Terminal {
   void Restore() override { RestoreMode(); }
 
  private:
-  // How often a wait for keys looks at the window's place in the buffer.
-  static constexpr DWORD kWindowLookMs = 250;
-
   // The classic console tells a change of the buffer's size, not of the window's rectangle inside
-  // a taller buffer: the window is looked at while the wait goes on. True when it moved or changed
-  // its size (then the resize is noted); false when input waits, or when the console cannot be
-  // asked (the read then tells why).
-  bool WaitForKeysOrWindowMove() {
-    for (;;) {
-      if (WaitForSingleObject(consoleIn, kWindowLookMs) != WAIT_TIMEOUT) return false;
-      CONSOLE_SCREEN_BUFFER_INFO info;
-      if (!GetConsoleScreenBufferInfo(consoleOut, &info)) return false;
-      const SMALL_RECT& now = info.srWindow;
-      if (now.Left != window_.Left || now.Top != window_.Top || now.Right != window_.Right ||
-          now.Bottom != window_.Bottom) {
-        NoteWindowResized();
-        return true;
-      }
+  // a taller buffer: the rectangle is compared with the one last asked before each wait and after
+  // each input record, of any kind. (A wait that looked at it on a timer would keep wine's
+  // console waiting for ever once it has lost its terminal, where only the read fails.) True when
+  // it changed; the resize is then noted.
+  bool WindowMoved() {
+    CONSOLE_SCREEN_BUFFER_INFO info;
+    if (!GetConsoleScreenBufferInfo(consoleOut, &info)) return false;
+    const SMALL_RECT& now = info.srWindow;
+    if (now.Left == window_.Left && now.Top == window_.Top && now.Right == window_.Right &&
+        now.Bottom == window_.Bottom) {
+      return false;
     }
+    NoteWindowResized();
+    return true;
   }
 
   static int Failed() {
