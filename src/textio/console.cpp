@@ -27,16 +27,13 @@ Screen ScreenOfSize(TerminalSize size) {
   return Screen(size.columns, size.rows);
 }
 
-[[noreturn]] void EndWithMessage(const RuntimeErrorMessage& message) {
-  WriteStandardOutput(message.text, message.length);
-  EndProcess(message.code);
-}
-
 // Ends the start-up before anything is drawn: the reason on standard error, then the runtime
 // error of the start-up.
 [[noreturn]] void CannotStart(std::string_view reason, uint16_t code) {
   WriteStandardError(reason.data(), reason.size());
-  EndWithMessage(FormatRuntimeError(code, 0, 0));
+  const RuntimeErrorMessage message = FormatRuntimeError(code, 0, 0);
+  WriteStandardOutput(message.text, message.length);
+  EndProcess(message.code);
 }
 
 bool TerminalIsDumb() {
@@ -76,10 +73,9 @@ bool Console::FollowTerminalChanges() {
   return true;
 }
 
-// Brings the terminal up to date with the screen, where the program may wait: before a read of
-// the keyboard that waits, before a disk file's system call, and at the end. The statements in
-// between took microseconds; drawn together, they take one write and no cursor moves made only to
-// be made again. Nothing changed, nothing is painted.
+// Brings the terminal up to date with the screen. The statements since the last paint took
+// microseconds; drawn together, they take one write and no cursor moves made only to be made
+// again.
 void Console::PaintTerminal() {
   MoveOutputOntoScreen();
   if (!FollowTerminalChanges() && !screenChanged_) return;
@@ -88,14 +84,20 @@ void Console::PaintTerminal() {
 }
 
 // A statement whose output filled the buffer is not over: its output goes onto the screen, and
-// the break policy looks for a break as at a statement's end.
+// the break rule looks for a break as at a statement's end.
 void Console::OutputBufferFull() {
   MoveOutputOntoScreen();
   if (breaks_.BreakAtStatementEnd()) Break();
 }
 
-void Console::Exit(int status) {
+void Console::PaintBeforeAWait() {
+  if (!breakSources_.EndingSignalsHeld()) PaintTerminal();
+}
+
+void Console::End(int status, const RuntimeErrorMessage* message) {
+  PaintTerminal();
   terminal_.Restore();
+  if (message != nullptr) WriteStandardOutput(message->text, message->length);
   EndProcess(status);
 }
 
@@ -107,8 +109,7 @@ void Console::Break() {
     screen_.PutByte(byte);
   }
   screenChanged_ = true;
-  PaintTerminal();
-  Exit(255);
+  End(255);
 }
 
 // The next key, or -1 when the terminal cannot be read. Keys that have arrived together are taken
@@ -119,8 +120,8 @@ int Console::NextKey() {
   while (nextKeyWaiting_ >= keysWaiting_.count) {
     if (breaks_.BreakNow()) Break();
     if (!terminal_.HoldsTypedBytes()) {
-      PaintTerminal();
-      if (PendingIoError() != 0) return -1;
+      PaintBeforeAWait();
+      if (OperationsStopped()) return -1;
       breaks_.CallThatCanWaitMade();
     }
     const int byte = terminal_.ReadByte(decoder_.InsideSequence() ? kEscapeWaitMs : -1);
@@ -176,62 +177,23 @@ void Console::ConsoleDevice::Flush(TextStream&) {
 // The console streams stay with the console: a closed one only stops taking operations.
 void Console::ConsoleDevice::Close(TextStream&) {}
 
-// While the year file is written (the ending signals held), nothing goes to the terminal, which may
-// be gone or take no output: the screen was brought up to date before the open, and a resize or a
-// continue that comes meanwhile is drawn after the close.
-void Console::FileCallObserver::BeforeCall() {
-  if (!textio::EndingSignalsHeld()) console_.PaintTerminal();
-  console_.breaks_.CallThatCanWaitMade();
-}
-
-void Console::FileCallObserver::Opening() {
-  console_.terminal_.WatchKeys(true);
-  console_.breaks_.FileOpening();
-}
-
-void Console::FileCallObserver::Closed() {
-  console_.terminal_.WatchKeys(false);
-}
-
-bool Console::FileCallObserver::BreakAsked() {
-  console_.terminal_.ResumeRawMode();  // after a stop; nothing when raw already
-  return console_.breaks_.FileOperationGivenUp();
-}
-
-bool Console::BreakFacts::BreakSignalled() {
-  return BreakRequested();
-}
-
-bool Console::BreakFacts::EndingSignalsHeld() {
-  return textio::EndingSignalsHeld();
-}
-
-bool Console::BreakFacts::TakeKeysArrived() {
-  return textio::TakeKeysArrived();
-}
-
-bool Console::BreakFacts::CtrlCTypedAhead() {
-  return terminal_.TypedAheadHolds(kCtrlC);
-}
-
+// A break that gave up an operation ends the run as a break, with "^C" shown when it was typed.
 void Console::StopOnIoError(SourceLocation where) {
   MoveOutputOntoScreen();
-  const uint16_t code = PendingIoError();
-  if (code == kBreakDuringFileOperation) {
+  if (StoppedForBreak()) {
     if (breaks_.BreakTyped()) Break();
-    PaintTerminal();
-    Exit(255);
+    End(255);
   }
   if (breaks_.BreakAtStatementEnd()) Break();
-  if (code == 0) return;
-  PaintTerminal();
-  terminal_.Restore();
-  EndWithMessage(FormatRuntimeError(code, where, units_));
+  if (const uint16_t code = PendingIoError()) {
+    const RuntimeErrorMessage message = FormatRuntimeError(code, where, units_);
+    End(message.code, &message);
+  }
+  if (breaks_.FileOpen()) PaintBeforeAWait();
 }
 
 void Console::EndRun() {
-  PaintTerminal();
-  Exit(0);
+  End(0);
 }
 
 void OpenConsole(SourceUnits units) {
@@ -249,7 +211,7 @@ void OpenConsole(SourceUnits units) {
 
 void UseConsole(Console& used) {
   console = &used;
-  used.ObserveDiskFiles();
+  UseBreakRule(&used.Breaks());
 }
 
 TextStream& ConsoleInput() {
@@ -266,6 +228,17 @@ void ClearScreen() {
 
 void MoveCursor(uint8_t column, uint8_t row) {
   console->MoveCursor(column, row);
+}
+
+// Without a console (a test of the files alone) there is no terminal to paint.
+void OpenRead(TextStream& stream, std::string_view name) {
+  if (console != nullptr) console->PaintBeforeAWait();
+  OpenFileStream(stream, name, StreamMode::kReading);
+}
+
+void OpenWrite(TextStream& stream, std::string_view name) {
+  if (console != nullptr) console->PaintBeforeAWait();
+  OpenFileStream(stream, name, StreamMode::kWriting);
 }
 
 void StopOnIoError(SourceLocation where) {

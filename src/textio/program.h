@@ -23,10 +23,15 @@ void ClearScreen();
 // (column, row) from (1, 1) at the top left; ignored when the cell lies outside the screen.
 void MoveCursor(uint8_t column, uint8_t row);
 
+// The program's disk files, through the text streams' operations (text_stream.h): opened for
+// reading, or for writing anew. The terminal is brought up to date first: the open may wait.
+void OpenRead(TextStream& stream, std::string_view name);
+void OpenWrite(TextStream& stream, std::string_view name);
+
 // Ends every statement. It also puts the statement's output on the screen and acts on a
 // Ctrl-Break, one typed ahead included (the run then ends with status 255 and "^C" shown); then,
 // when an error is pending, the run ends with the runtime-error message for `where` and the code
-// as its status (a Ctrl-Break that gave up a file operation: status 255, no message).
+// as its status. A Ctrl-Break that gave up a file operation ends it as a break.
 void StopOnIoError(SourceLocation where = SourceLocation::current());
 
 // The end of a complete run: what waits is drawn, the terminal restored, and the status is 0.

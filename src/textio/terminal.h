@@ -93,8 +93,8 @@ void RestoreTerminal();
 // Makes a read of the terminal return kInterrupted, whether it is waiting already or about to.
 // Async-signal-safe: called by the signal handlers.
 void WakeTerminalRead();
-// A Ctrl-Break came: a write to the terminal that waits for it to take output gives up, recording
-// kBreakDuringFileOperation. Async-signal-safe: called by the SIGINT handler.
+// A Ctrl-Break came: a write to the terminal that waits for it to take output gives up, and the
+// operations stop for the break (io_error.h). Async-signal-safe: called by the SIGINT handler.
 void InterruptTerminalWrite();
 // Whether keys wait unread at the terminal while WatchKeys is on. Async-signal-safe: called by the
 // SIGURG handler.

@@ -2,18 +2,27 @@
 
 #include <cstring>
 
+#include "textio/break_rule.h"
 #include "textio/decimal.h"
-#include "textio/file_call_policy.h"
 #include "textio/io_error.h"
 #include "textio/number_token.h"
 
 namespace textio {
 namespace {
 
-// False, doing nothing, while an error is pending; false with `code` set when the stream is not
-// open in `mode`.
+// A disk file's call failed, or a break gave it up.
+void RecordFailure(uint16_t failure) {
+  if (failure == kGivenUpByBreak) {
+    StopForBreak();
+  } else if (failure != 0) {
+    SetIoError(failure);
+  }
+}
+
+// False, doing nothing, while an error is pending or a break stopped the operations; false with
+// `code` set when the stream is not open in `mode`.
 bool ReadyFor(TextStream& stream, StreamMode mode, uint16_t code) {
-  if (PendingIoError() != 0) return false;
+  if (OperationsStopped()) return false;
   if (stream.mode != mode) {
     SetIoError(code);
     return false;
@@ -39,17 +48,18 @@ struct ReadAheadBlock {
 ReadAheadBlock readAhead;
 
 // A disk file, through the system's file calls: one read a refill, so that what a refill does
-// besides (the console's look at a break, the window, the terminal's mode) is done once a block.
+// besides (the break rule's look at the keys, the terminal's mode) is done once a block. Each call
+// can wait: the next statement's end looks at the keyboard for a Ctrl-C.
 class DiskFile final : public StreamDevice {
  public:
   void Refill(TextStream& stream) override {
     if (stream.atEnd) return;
     uint8_t* const into = stream.readsAhead ? readAhead.bytes : stream.buffer;
-    BeforeDiskFileCall();
+    RunBreakRule().CallThatCanWaitMade();
     size_t got;
     const uint16_t failure = ReadDiskFile(
         stream.handle, into, stream.readsAhead ? kReadAheadSize : kStreamBufferSize, got);
-    if (failure != 0) SetIoError(failure);
+    RecordFailure(failure);
     stream.held = into;
     stream.position = 0;
     stream.end = got;
@@ -57,16 +67,16 @@ class DiskFile final : public StreamDevice {
   }
 
   void Flush(TextStream& stream) override {
-    BeforeDiskFileCall();
+    RunBreakRule().CallThatCanWaitMade();
     const uint16_t failure = WriteDiskFile(stream.handle, stream.buffer, stream.position);
-    if (failure != 0) SetIoError(failure);
+    RecordFailure(failure);
     stream.position = 0;
   }
 
   void Close(TextStream& stream) override {
-    BeforeDiskFileCall();
+    RunBreakRule().CallThatCanWaitMade();
     const uint16_t failure = CloseDiskFile(stream.handle);
-    if (failure != 0) SetIoError(failure);
+    RecordFailure(failure);
     if (stream.readsAhead) readAhead.taken = false;
     stream.readsAhead = false;
     stream.handle = -1;
@@ -96,7 +106,7 @@ class StreamSource {
 
  private:
   bool Refill() {
-    if (PendingIoError() != 0) return false;
+    if (OperationsStopped()) return false;
     stream_.device->Refill(stream_);
     return stream_.position < stream_.end;
   }
@@ -109,20 +119,22 @@ void Append(TextStream& stream, const char* bytes, size_t length) {
   for (size_t i = 0; i < length; ++i) {
     stream.buffer[stream.position++] = static_cast<uint8_t>(bytes[i]);
     if (stream.position == kStreamBufferSize) stream.device->Flush(stream);
-    if (PendingIoError() != 0) return;
+    if (OperationsStopped()) return;
   }
 }
 
-void Open(TextStream& stream, std::string_view name, StreamMode mode) {
-  if (PendingIoError() != 0) return;
+}  // namespace
+
+void OpenFileStream(TextStream& stream, std::string_view name, StreamMode mode) {
+  if (OperationsStopped()) return;
   const size_t length = name.size() < kLongestFileName ? name.size() : kLongestFileName;
   std::memcpy(stream.name, name.data(), length);
   stream.name[length] = '\0';
   FileHandle handle;
-  BeforeDiskFileCall();
+  RunBreakRule().CallThatCanWaitMade();
   const uint16_t failure = OpenDiskFile(stream.name, mode == StreamMode::kWriting, handle);
   if (failure != 0) {
-    SetIoError(failure);
+    RecordFailure(failure);
     return;
   }
   stream.device = &diskFile;
@@ -134,8 +146,6 @@ void Open(TextStream& stream, std::string_view name, StreamMode mode) {
   stream.readsAhead = mode == StreamMode::kReading && !readAhead.taken && IsRegularFile(handle);
   if (stream.readsAhead) readAhead.taken = true;
 }
-
-}  // namespace
 
 void PutText(TextStream& stream, std::string_view text) {
   Append(stream, text.data(), text.size());
@@ -160,7 +170,7 @@ int32_t GetNumber(TextStream& stream) {
   StreamSource source(stream);
   int32_t value;
   const TokenResult result = ReadNumberToken(source, value);
-  if (PendingIoError() != 0) return 0;
+  if (OperationsStopped()) return 0;
   if (result == TokenResult::kMalformed) {
     SetIoError(kInvalidNumber);
     return 0;
@@ -174,16 +184,8 @@ void SkipLine(TextStream& stream) {
   SkipThroughLineEnd(source);
 }
 
-void OpenRead(TextStream& stream, std::string_view name) {
-  Open(stream, name, StreamMode::kReading);
-}
-
-void OpenWrite(TextStream& stream, std::string_view name) {
-  Open(stream, name, StreamMode::kWriting);
-}
-
 void CloseStream(TextStream& stream) {
-  if (PendingIoError() != 0) return;
+  if (OperationsStopped()) return;
   if (stream.mode == StreamMode::kClosed) {
     SetIoError(kNotOpen);
     return;

@@ -102,7 +102,7 @@ TEST(ConsoleErrorTest, APendingErrorEndsTheRunWithTheMessageAfterTheOutputIsDraw
 TEST(ConsoleErrorTest, ABreakDuringAFileOperationEndsTheRunWithNeitherMessageNorCaretC) {
   const ConsoleRun run = RunWork([] {
     PutText(ConsoleOutput(), "shown");
-    SetIoError(kBreakDuringFileOperation);
+    StopForBreak();
     StopOnIoError();
   });
   EXPECT_EQ(run.status, 255);

@@ -87,7 +87,7 @@ TEST(RunScreensTest, TheFirstScreenAndTheYearFile) {
                             {17, "         10  20  30  40  50"},
                             {19, "         Van olyan szám, amit nem húztak ki."},
                             {21, "         150 alkalommal húztak páratlan számot."},
-                            {23, "         A fájl kiírása befejeződött"}}));
+                            {23, "         A fájl kiírása befejezôdött"}}));
   std::string year;
   for (int week = 1; week <= 51; ++week)
     year += week == 7 ? "10 20 30 40 50 \r\n" : "1 2 3 4 5 \r\n";
@@ -110,7 +110,7 @@ TEST(RunScreensTest, TheWholeRunEndsAfterTheSecondScreen) {
            {11, "       0  1  0  0  1  0  0  0  0  0  0  0  0  0  0"},
            {13, "       0  0  0  0  0  0  0  0  0  0  0  0  0  0  0"},
            {15, "       0  0  0  0  1  0  0  0  0  0  0  0  0  0  0"},
-           {20, "         A következő prímeket nem húzták ki."},
+           {20, "         A következô prímeket nem húzták ki."},
            {22, "         7   11   13   17   19   23   29   31   37   41   43   53   59   61   67"},
            {23, "   71   73   79   83   89"}}));
 }

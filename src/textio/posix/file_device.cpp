@@ -11,7 +11,7 @@
 #include <cerrno>
 #include <cstdint>
 
-#include "textio/file_call_policy.h"
+#include "textio/break_rule.h"
 #include "textio/io_error.h"
 #include "textio/new_file_name.h"
 #include "textio/posix/errno_error.h"
@@ -21,11 +21,11 @@ namespace {
 
 // After a failed call: true when a signal interrupted it and it is to be made again.
 bool Retry() {
-  return errno == EINTR && !BreakGivesUpFileOperation();
+  return errno == EINTR && !RunBreakRule().GivesUpFileOperation();
 }
 
 uint16_t Failure(FileOperation operation) {
-  if (errno == EINTR) return kBreakDuringFileOperation;
+  if (errno == EINTR) return kGivenUpByBreak;
   return IoErrorFromErrno(errno, operation);
 }
 
@@ -206,7 +206,7 @@ uint16_t OpenForWriting(const char* name, int& fd) {
   // A name without a file's own ("", "dir/") fails to open as it always has.
   const bool named = target[DirectoryLength(target, "/")] != '\0';
   if (!named || (exists && !S_ISREG(old.st_mode))) return OpenInPlace(target, fd);
-  HoldEndingSignalsUntilClosed();
+  RunBreakRule().HoldEndingSignalsUntilClosed();
   if (exists && !Replaceable(old)) return OpenInPlace(target, fd);
   // A file that may not be written is not replaced either.
   if (exists && !Writable(target)) return Failure(FileOperation::kOpen);
@@ -264,7 +264,7 @@ void GiveUpWriting(int fd) {
     replacement.fd = -1;
     RemoveUnfinishedFile();
   }
-  EndFileOperation();
+  RunBreakRule().EndFileOperation();
 }
 
 uint16_t WriteAll(int fd, const uint8_t* bytes, size_t length) {
@@ -282,12 +282,12 @@ uint16_t WriteAll(int fd, const uint8_t* bytes, size_t length) {
 }  // namespace
 
 uint16_t OpenDiskFile(const char* name, bool forWriting, FileHandle& handle) {
-  if (BreakGivesUpOpening()) return kBreakDuringFileOperation;
+  if (RunBreakRule().GivesUpOpening()) return kGivenUpByBreak;
   if (forWriting) {
     int fd = -1;
     const uint16_t failure = OpenForWriting(name, fd);
     if (failure != 0) {
-      EndFileOperation();
+      RunBreakRule().EndFileOperation();
       return failure;
     }
     handle = fd;
@@ -296,7 +296,7 @@ uint16_t OpenDiskFile(const char* name, bool forWriting, FileHandle& handle) {
   const int fd = OpenRetried(name, O_RDONLY);
   if (fd < 0) {
     const uint16_t failure = Failure(FileOperation::kOpen);
-    EndFileOperation();
+    RunBreakRule().EndFileOperation();
     return failure;
   }
   struct stat status;
@@ -304,7 +304,7 @@ uint16_t OpenDiskFile(const char* name, bool forWriting, FileHandle& handle) {
   // A directory or a terminal where a file is expected.
   if ((known && S_ISDIR(status.st_mode)) || IsTerminal(fd)) {
     close(fd);
-    EndFileOperation();
+    RunBreakRule().EndFileOperation();
     return kAccessDenied;
   }
   handle = fd;
@@ -318,7 +318,7 @@ bool IsRegularFile(FileHandle handle) {
 
 uint16_t ReadDiskFile(FileHandle handle, uint8_t* bytes, size_t room, size_t& got) {
   got = 0;
-  if (BreakGivesUpFileOperation()) return kBreakDuringFileOperation;
+  if (RunBreakRule().GivesUpFileOperation()) return kGivenUpByBreak;
   const ssize_t done = ReadRetried(Descriptor(handle), bytes, room);
   if (done < 0) return Failure(FileOperation::kRead);
   got = static_cast<size_t>(done);
@@ -339,7 +339,7 @@ uint16_t CloseDiskFile(FileHandle handle) {
   } else if (close(fd) != 0) {
     failure = IoErrorFromErrno(errno, FileOperation::kClose);
   }
-  EndFileOperation();
+  RunBreakRule().EndFileOperation();
   return failure;
 }
 

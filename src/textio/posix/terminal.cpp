@@ -159,8 +159,11 @@ class ControllingTerminal final : public ByteTerminal {
     if (writeGivenUp_) return;
     if (WriteAll(ttyFd_, bytes, length)) return;
     writeGivenUp_ = errno == EINTR;
-    SetIoError(writeGivenUp_ ? kBreakDuringFileOperation
-                             : IoErrorFromErrno(errno, FileOperation::kWrite));
+    if (writeGivenUp_) {
+      StopForBreak();
+    } else {
+      SetIoError(IoErrorFromErrno(errno, FileOperation::kWrite));
+    }
   }
 
   int ReadByte(int timeoutMs) override {

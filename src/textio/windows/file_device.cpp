@@ -7,7 +7,7 @@
 
 #include <cstring>
 
-#include "textio/file_call_policy.h"
+#include "textio/break_rule.h"
 #include "textio/io_error.h"
 #include "textio/new_file_name.h"
 #include "textio/windows/windows_error.h"
@@ -158,7 +158,7 @@ void GiveUpWriting(HANDLE file) {
     replacement.handle = INVALID_HANDLE_VALUE;
     RemoveUnfinishedFile();
   }
-  EndFileOperation();
+  RunBreakRule().EndFileOperation();
 }
 
 uint16_t WriteAll(HANDLE file, const uint8_t* bytes, size_t length) {
@@ -181,13 +181,13 @@ uint16_t WriteAll(HANDLE file, const uint8_t* bytes, size_t length) {
 
 // A directory cannot be opened as a file: the system refuses it with access denied.
 uint16_t OpenDiskFile(const char* name, bool forWriting, FileHandle& handle) {
-  if (BreakGivesUpOpening()) return kBreakDuringFileOperation;
+  if (RunBreakRule().GivesUpOpening()) return kGivenUpByBreak;
   if (forWriting) {
-    HoldEndingSignalsUntilClosed();
+    RunBreakRule().HoldEndingSignalsUntilClosed();
     HANDLE file = INVALID_HANDLE_VALUE;
     const uint16_t failure = OpenForWriting(name, file);
     if (failure != 0) {
-      EndFileOperation();
+      RunBreakRule().EndFileOperation();
       return failure;
     }
     handle = reinterpret_cast<FileHandle>(file);
@@ -197,7 +197,7 @@ uint16_t OpenDiskFile(const char* name, bool forWriting, FileHandle& handle) {
                                   OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (file == INVALID_HANDLE_VALUE) {
     const uint16_t failure = Failure();
-    EndFileOperation();
+    RunBreakRule().EndFileOperation();
     return failure;
   }
   handle = reinterpret_cast<FileHandle>(file);
@@ -210,7 +210,7 @@ bool IsRegularFile(FileHandle handle) {
 
 uint16_t ReadDiskFile(FileHandle handle, uint8_t* bytes, size_t room, size_t& got) {
   got = 0;
-  if (BreakGivesUpFileOperation()) return kBreakDuringFileOperation;
+  if (RunBreakRule().GivesUpFileOperation()) return kGivenUpByBreak;
   DWORD done = 0;
   const BOOL read = ReadFile(Handle(handle), bytes,
                              static_cast<DWORD>(room < kLargestTransfer ? room : kLargestTransfer),
@@ -233,7 +233,7 @@ uint16_t CloseDiskFile(FileHandle handle) {
   } else if (!CloseHandle(file)) {
     failure = Failure();
   }
-  EndFileOperation();
+  RunBreakRule().EndFileOperation();
   return failure;
 }
 
