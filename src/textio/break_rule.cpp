@@ -8,10 +8,6 @@
 namespace textio {
 namespace {
 
-// The most statements' ends that go without looking at the keyboard for a Ctrl-C: a statement
-// that only computes takes a microsecond at the most.
-constexpr int kStatementsBetweenLooks = 1000;
-
 ProcessBreakSources signalsAlone(nullptr);
 BreakRule signalsAloneRule(signalsAlone);
 BreakRule* runRule = &signalsAloneRule;
@@ -50,20 +46,13 @@ bool BreakRule::BreakNow() {
   return Asked() && !sources_.EndingSignalsHeld();
 }
 
-// A Ctrl-C typed at any moment counts. A look costs a system call; it is made when the program
-// made one that can wait since the last look, and at least every thousand statements: in between
-// the program only computed, for a millisecond at most, and a Ctrl-C that came meanwhile is found
-// by the next look as it would have been by one made then.
-bool BreakRule::LookDue() {
-  if (!lookDue_ && ++statementsSinceLook_ < kStatementsBetweenLooks) return false;
-  lookDue_ = false;
-  statementsSinceLook_ = 0;
-  return true;
-}
-
-bool BreakRule::BreakAtStatementEnd() {
-  if (sources_.EndingSignalsHeld()) return false;
-  if (LookDue() && sources_.CtrlCTypedAhead()) typed_ = true;
+// While the ending signals are held the look waits, due, for the first statement after them.
+bool BreakRule::BreakAfterLook() {
+  if (sources_.EndingSignalsHeld()) {
+    lookDue_ = true;
+    return false;
+  }
+  if (!typed_ && sources_.CtrlCTypedAhead()) typed_ = true;
   return BreakNow();
 }
 

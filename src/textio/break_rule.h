@@ -59,9 +59,10 @@ class BreakRule {
   // The program made a call that can wait (a read of the keyboard, a disk file's system call):
   // the next statement's end looks at the keyboard.
   void CallThatCanWaitMade() { lookDue_ = true; }
-  // A statement ended: looks through the keys typed ahead for a Ctrl-C when a look is due, then
-  // BreakNow.
-  bool BreakAtStatementEnd();
+  // A statement ended: when a look is due, looks for a SIGINT and through the keys typed ahead for
+  // a Ctrl-C, then BreakNow. Nothing asked and no look due, as at most statements' ends, it tests
+  // two flags and a count.
+  bool BreakAtStatementEnd() { return (typed_ || LookDue()) && BreakAfterLook(); }
   // Whether the break asked for was a Ctrl-C typed, which the end shows as "^C".
   bool BreakTyped() const { return typed_; }
   // Whether a disk file is open (from the open to its close, or the open's failure).
@@ -80,8 +81,22 @@ class BreakRule {
   void EndFileOperation();
 
  private:
+  // The most statements' ends that go without a look: a statement that only computes takes a
+  // microsecond at the most.
+  static constexpr int kStatementsBetweenLooks = 1000;
+
   bool Asked() { return typed_ || sources_.BreakSignalled(); }
-  bool LookDue();
+  // A break asked counts at any moment. A look costs a call, a system call for the keys; it is
+  // made when the program made one that can wait since the last look, and at least every thousand
+  // statements: in between the program only computed, for a millisecond at most, and a break asked
+  // meanwhile is found by the next look as it would have been by one made then.
+  bool LookDue() {
+    if (!lookDue_ && ++statementsSinceLook_ < kStatementsBetweenLooks) return false;
+    lookDue_ = false;
+    statementsSinceLook_ = 0;
+    return true;
+  }
+  bool BreakAfterLook();
 
   BreakSources& sources_;
   bool typed_ = false;

@@ -180,13 +180,14 @@ void Console::ConsoleDevice::Close(TextStream&) {}
 // A break that gave up an operation ends the run as a break, with "^C" shown when it was typed.
 void Console::StopOnIoError(SourceLocation where) {
   MoveOutputOntoScreen();
-  if (StoppedForBreak()) {
+  const bool stopped = OperationsStopped();
+  if (stopped && StoppedForBreak()) {
     if (breaks_.BreakTyped()) Break();
     End(255);
   }
   if (breaks_.BreakAtStatementEnd()) Break();
-  if (const uint16_t code = PendingIoError()) {
-    const RuntimeErrorMessage message = FormatRuntimeError(code, where, units_);
+  if (stopped) {
+    const RuntimeErrorMessage message = FormatRuntimeError(PendingIoError(), where, units_);
     End(message.code, &message);
   }
   if (breaks_.FileOpen()) PaintBeforeAWait();

@@ -2,41 +2,10 @@
 
 #include <gtest/gtest.h>
 
-#include <string>
-#include <utility>
-
-#include "textio/io_error.h"
-#include "textio/program.h"
-#include "unit_support.h"
+#include "fake_break_sources.h"
 
 namespace textio {
 namespace {
-
-// Facts set by the test; counts the looks at the keys typed ahead, each a system call, and writes
-// down what the rule does: W the key watch on, w off, H the ending signals held, h let go, I the
-// look after an interruption that comes with every question of a file's operation.
-struct FakeSources final : BreakSources {
-  bool signalled = false;
-  bool held = false;
-  bool keysArrived = false;
-  bool ctrlCTypedAhead = false;
-  int looks = 0;
-  std::string moments;
-
-  bool BreakSignalled() override { return signalled; }
-  void HoldEndingSignals(bool hold) override {
-    held = hold;
-    moments += hold ? 'H' : 'h';
-  }
-  bool EndingSignalsHeld() override { return held; }
-  bool TakeKeysArrived() override { return std::exchange(keysArrived, false); }
-  bool CtrlCTypedAhead() override {
-    ++looks;
-    return ctrlCTypedAhead;
-  }
-  void WatchKeys(bool on) override { moments += on ? 'W' : 'w'; }
-  void AfterInterruption() override { moments += 'I'; }
-};
 
 class BreakRuleTest : public testing::Test {
  protected:
@@ -126,65 +95,6 @@ TEST_F(BreakRuleTest, AFileOperationLooksForACtrlCOnlyAmongKeysThatArrived) {
   EXPECT_TRUE(rule.GivesUpFileOperation());
   EXPECT_TRUE(rule.BreakTyped());
   EXPECT_TRUE(rule.BreakNow());
-}
-
-// The rule of a disk file's operation, as the text streams and the disk files ask it: the keys are
-// watched from the open to the close, every read is asked about, and a file written holds the
-// ending signals until it is closed, asking nothing meanwhile.
-class FileOperationTest : public BreakRuleTest {
- protected:
-  FileOperationTest() { UseBreakRule(&rule); }
-  ~FileOperationTest() override { UseBreakRule(nullptr); }
-  unit::ScratchDir dir;
-};
-
-TEST_F(FileOperationTest, AReadFileIsWatchedAndAskedAboutEachRead) {
-  dir.Write("in", "12 34");
-  TextStream stream;
-  OpenRead(stream, dir / "in");
-  EXPECT_TRUE(rule.FileOpen());
-  EXPECT_EQ(sources.moments, "WI");
-  EXPECT_EQ(GetNumber(stream), 12);
-  EXPECT_EQ(GetNumber(stream), 34);
-  EXPECT_EQ(sources.moments, "WIII");  // the file in one read; the second finds the end
-  CloseStream(stream);
-  EXPECT_EQ(sources.moments, "WIIIw");
-  EXPECT_FALSE(rule.FileOpen());
-  EXPECT_EQ(PendingIoError(), 0);
-}
-
-TEST_F(FileOperationTest, AFileWrittenHoldsTheEndingSignalsAndAsksNoBreak) {
-  TextStream stream;
-  OpenWrite(stream, dir / "out");
-  PutText(stream, "1 2");
-  sources.signalled = true;
-  CloseStream(stream);
-  EXPECT_EQ(sources.moments, "WIHhw");
-  EXPECT_EQ(PendingIoError(), 0);
-  EXPECT_EQ(dir.Read("out"), "1 2");
-}
-
-TEST_F(FileOperationTest, WhileTheSignalsAreHeldNoBreakGivesAnOperationUp) {
-  sources.signalled = true;
-  rule.HoldEndingSignalsUntilClosed();
-  EXPECT_FALSE(rule.GivesUpFileOperation());
-  rule.EndFileOperation();
-  EXPECT_TRUE(rule.GivesUpFileOperation());
-  EXPECT_EQ(sources.moments, "HhwI");
-}
-
-// An open that a break gives up ends the key watch with it, and stops the operations for the
-// break: no error is pending.
-TEST_F(FileOperationTest, AnOpenGivenUpByABreakEndsTheWatchAndStopsForTheBreak) {
-  dir.Write("in", "1");
-  const int outcome = unit::PendingIoErrorAfter([&] {
-    sources.signalled = true;
-    TextStream stream;
-    OpenRead(stream, dir / "in");
-    if (sources.moments != "WIw" || rule.FileOpen()) _exit(1);
-    if (!StoppedForBreak() || !OperationsStopped()) _exit(2);
-  });
-  EXPECT_EQ(outcome, 0);
 }
 
 }  // namespace
