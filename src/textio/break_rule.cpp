@@ -46,12 +46,10 @@ bool BreakRule::BreakNow() {
   return Asked() && !sources_.EndingSignalsHeld();
 }
 
-// While the ending signals are held the look waits, due, for the first statement after them.
+// While the ending signals are held nothing is looked at: the first statement after them looks.
 bool BreakRule::BreakAfterLook() {
-  if (sources_.EndingSignalsHeld()) {
-    lookDue_ = true;
-    return false;
-  }
+  statementsUntilLook_ = kStatementsBetweenLooks;
+  if (sources_.EndingSignalsHeld()) return false;
   if (!typed_ && sources_.CtrlCTypedAhead()) typed_ = true;
   return BreakNow();
 }
@@ -71,7 +69,7 @@ bool BreakRule::GivesUpFileOperation() {
   if (Asked()) return true;
   const bool keysCame = sources_.TakeKeysArrived() || std::exchange(keysToLookAt_, false);
   if (!keysCame || !sources_.CtrlCTypedAhead()) return false;
-  typed_ = true;
+  CtrlCTyped();
   return true;
 }
 
@@ -81,7 +79,10 @@ void BreakRule::HoldEndingSignalsUntilClosed() {
 }
 
 void BreakRule::EndFileOperation() {
-  if (writeHeld_) sources_.HoldEndingSignals(false);
+  if (writeHeld_) {
+    sources_.HoldEndingSignals(false);
+    statementsUntilLook_ = 1;
+  }
   writeHeld_ = false;
   fileOpen_ = false;
   sources_.WatchKeys(false);

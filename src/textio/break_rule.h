@@ -53,16 +53,18 @@ class BreakRule {
   constexpr explicit BreakRule(BreakSources& sources) : sources_(sources) {}
 
   // A Ctrl-C read as a key asks for the break at once.
-  void CtrlCTyped() { typed_ = true; }
+  void CtrlCTyped() {
+    typed_ = true;
+    statementsUntilLook_ = 1;
+  }
   // Whether a break asked for ends the run now: not while the ending signals are held.
   bool BreakNow();
   // The program made a call that can wait (a read of the keyboard, a disk file's system call):
   // the next statement's end looks at the keyboard.
-  void CallThatCanWaitMade() { lookDue_ = true; }
+  void CallThatCanWaitMade() { statementsUntilLook_ = 1; }
   // A statement ended: when a look is due, looks for a SIGINT and through the keys typed ahead for
-  // a Ctrl-C, then BreakNow. Nothing asked and no look due, as at most statements' ends, it tests
-  // two flags and a count.
-  bool BreakAtStatementEnd() { return (typed_ || LookDue()) && BreakAfterLook(); }
+  // a Ctrl-C, then BreakNow. No look due, as at most statements' ends, it counts down and tests.
+  bool BreakAtStatementEnd() { return --statementsUntilLook_ <= 0 && BreakAfterLook(); }
   // Whether the break asked for was a Ctrl-C typed, which the end shows as "^C".
   bool BreakTyped() const { return typed_; }
   // Whether a disk file is open (from the open to its close, or the open's failure).
@@ -86,22 +88,16 @@ class BreakRule {
   static constexpr int kStatementsBetweenLooks = 1000;
 
   bool Asked() { return typed_ || sources_.BreakSignalled(); }
-  // A break asked counts at any moment. A look costs a call, a system call for the keys; it is
-  // made when the program made one that can wait since the last look, and at least every thousand
-  // statements: in between the program only computed, for a millisecond at most, and a break asked
-  // meanwhile is found by the next look as it would have been by one made then.
-  bool LookDue() {
-    if (!lookDue_ && ++statementsSinceLook_ < kStatementsBetweenLooks) return false;
-    lookDue_ = false;
-    statementsSinceLook_ = 0;
-    return true;
-  }
   bool BreakAfterLook();
 
   BreakSources& sources_;
   bool typed_ = false;
-  bool lookDue_ = true;
-  int statementsSinceLook_ = 0;
+  // The statements' ends until the next look, the first one's end included. A break asked counts
+  // at any moment. A look costs a call, a system call for the keys; it is made when the program
+  // made one that can wait since the last look, or typed a Ctrl-C, and at least every thousand
+  // statements: in between the program only computed, for a millisecond at most, and a break asked
+  // meanwhile is found by the next look as it would have been by one made then.
+  int statementsUntilLook_ = 1;
   bool keysToLookAt_ = false;
   bool fileOpen_ = false;
   bool writeHeld_ = false;

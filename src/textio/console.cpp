@@ -56,7 +56,8 @@ Console::Console(Terminal& terminal, const TerminalCharset& charset, SourceUnits
 
 // Console output waits in its buffer until the statement ends or the buffer fills.
 void Console::MoveOutputOntoScreen() {
-  if (output_.position > 0) screenChanged_ = true;
+  if (output_.position == 0) return;
+  screenChanged_ = true;
   for (size_t i = 0; i < output_.position; ++i) screen_.PutByte(output_.buffer[i]);
   output_.position = 0;
 }
@@ -177,20 +178,24 @@ void Console::ConsoleDevice::Flush(TextStream&) {
 // The console streams stay with the console: a closed one only stops taking operations.
 void Console::ConsoleDevice::Close(TextStream&) {}
 
-// A break that gave up an operation ends the run as a break, with "^C" shown when it was typed.
+// Nothing pending, as at most statements' ends, it costs a few tests.
 void Console::StopOnIoError(SourceLocation where) {
   MoveOutputOntoScreen();
-  const bool stopped = OperationsStopped();
-  if (stopped && StoppedForBreak()) {
+  if (OperationsStopped()) EndStopped(where);
+  if (breaks_.BreakAtStatementEnd()) Break();
+  if (screenChanged_ && breaks_.FileOpen()) PaintBeforeAWait();
+}
+
+// A break that gave up an operation ends the run as a break, with "^C" shown when it was typed; a
+// failure, with its message unless a break is asked for at this statement's end.
+void Console::EndStopped(SourceLocation where) {
+  if (StoppedForBreak()) {
     if (breaks_.BreakTyped()) Break();
     End(255);
   }
   if (breaks_.BreakAtStatementEnd()) Break();
-  if (stopped) {
-    const RuntimeErrorMessage message = FormatRuntimeError(PendingIoError(), where, units_);
-    End(message.code, &message);
-  }
-  if (breaks_.FileOpen()) PaintBeforeAWait();
+  const RuntimeErrorMessage message = FormatRuntimeError(PendingIoError(), where, units_);
+  End(message.code, &message);
 }
 
 void Console::EndRun() {
