@@ -45,11 +45,21 @@ uint64_t FileIndexOf(const std::filesystem::path& path) {
   return (static_cast<uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow;
 }
 
+// The number of this run of the tests, which the process of a death test takes from the one that
+// starts it: both see the same directory.
+std::string RunNumber() {
+  char number[16] = {};
+  if (GetEnvironmentVariableA("LOTTO_FILE_TEST_RUN", number, sizeof number) == 0) {
+    SetEnvironmentVariableA("LOTTO_FILE_TEST_RUN", std::to_string(GetCurrentProcessId()).c_str());
+    GetEnvironmentVariableA("LOTTO_FILE_TEST_RUN", number, sizeof number);
+  }
+  return number;
+}
+
 class FileDeviceTest : public testing::Test {
  protected:
   FileDeviceTest() {
-    directory_ = std::filesystem::temp_directory_path() /
-                 ("lotto-files-" + std::to_string(GetCurrentProcessId()));
+    directory_ = std::filesystem::temp_directory_path() / ("lotto-files-" + RunNumber());
     std::filesystem::create_directories(directory_);
   }
   ~FileDeviceTest() override {
@@ -274,6 +284,25 @@ TEST_F(FileDeviceTest, AFailedWriteLeavesNoNewFile) {
   EXPECT_EQ(BytesOf("lotto52.ki"), "old");
   EXPECT_EQ(Names(), std::vector<std::string>{"lotto52.ki"});
   VirtualFree(unreadable, 0, MEM_RELEASE);
+}
+
+// The process ended by another (TerminateProcess, as the Task Manager ends it) while it writes the
+// year file: the old file stays as it was, or, where there was none, none is left.
+TEST_F(FileDeviceTest, AProcessEndedDuringTheWritesLeavesNoNewFile) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  const auto endedWhileWriting = [this] {
+    FileHandle handle = 0;
+    if (OpenDiskFile(Path("lotto52.ki").c_str(), true, handle) == 0) {
+      WriteDiskFile(handle, reinterpret_cast<const uint8_t*>("new"), 3);
+    }
+    TerminateProcess(GetCurrentProcess(), 9);
+  };
+  EXPECT_EXIT(endedWhileWriting(), testing::ExitedWithCode(9), "");
+  EXPECT_EQ(Names(), std::vector<std::string>{});
+  PutFile("lotto52.ki", "old");
+  EXPECT_EXIT(endedWhileWriting(), testing::ExitedWithCode(9), "");
+  EXPECT_EQ(BytesOf("lotto52.ki"), "old");
+  EXPECT_EQ(Names(), std::vector<std::string>{"lotto52.ki"});
 }
 
 // The program saves by the name alone, in the current directory. Its second save replaces the

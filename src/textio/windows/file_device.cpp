@@ -40,12 +40,16 @@ constexpr size_t kLongestPath = 32768;
 constexpr DWORD kSharedForWriting = FILE_SHARE_READ | FILE_SHARE_WRITE;
 
 // A disk file written is replaced: a new file beside it takes the bytes and, flushed to the disk,
-// takes its place at the close. The new file's name is kept where the crash filter finds it to
-// delete it. One file is replaced at a time.
+// takes its place at the close. Where there is no file yet, the one made by its name takes them.
+// Either is marked to be deleted at its close until it is whole, so that the system deletes it
+// whatever ends the process before (where the file system marks no files, the crash filter
+// deletes the new file by the name kept here). One file is replaced, or made, at a time.
 struct Replacement {
   wchar_t target[kLongestPath];  // the file replaced, as the system names it
   wchar_t file[kLongestPath];    // the new one, in the same directory
   HANDLE handle = INVALID_HANDLE_VALUE;
+  bool madeByName = false;  // `handle` is the file made by its name, not a new one beside it
+  bool marked = false;      // `handle` is marked to be deleted at its close
   // `file` names a file that this process made and has not moved yet.
   volatile LONG made = 0;
 };
@@ -63,7 +67,7 @@ bool WideName(const char* name, wchar_t* wide) {
 // The form of a path that the calls are given: the plain one ("C:\dir\file", "\\server\share\file")
 // where it is shorter than MAX_PATH, as every program passes it; otherwise the one marked with
 // "\\?\" ("\\?\C:\...", "\\?\UNC\server\share\..."), which passes any length. `path` is in either
-// form, or relative.
+// form.
 bool UsablePath(std::wstring_view path, wchar_t* usable) {
   constexpr std::wstring_view kLongPath = L"\\\\?\\";
   constexpr std::wstring_view kLongShare = L"\\\\?\\UNC\\";
@@ -104,14 +108,40 @@ uint16_t OpenInPlace(const wchar_t* name, HANDLE& file) {
   return file == INVALID_HANDLE_VALUE ? Failure() : EmptyInPlace(file);
 }
 
-// Whether the name that the system does not find as a file is a symbolic link, to no file.
-bool IsLinkToNoFile(const wchar_t* name) {
-  const HANDLE link = CreateFileW(
-      name, FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-      OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS, nullptr);
-  if (link == INVALID_HANDLE_VALUE) return false;
-  CloseHandle(link);
-  return true;
+// Marks the file to be deleted at its close, or takes the mark away.
+bool MarkForDeleting(HANDLE file, bool deleting) {
+  FILE_DISPOSITION_INFO disposition{static_cast<BOOLEAN>(deleting)};
+  return SetFileInformationByHandle(file, FileDispositionInfo, &disposition, sizeof disposition);
+}
+
+// The file made is the one written, marked to be deleted until it is whole.
+void WriteMadeFile(HANDLE file, bool madeByName) {
+  replacement.handle = file;
+  replacement.madeByName = madeByName;
+  replacement.marked = MarkForDeleting(file, true);
+}
+
+// Flushed to the disk, the file written is no longer deleted at its close, and is closed.
+DWORD FlushAndKeep(HANDLE file) {
+  replacement.handle = INVALID_HANDLE_VALUE;
+  DWORD failed = FlushFileBuffers(file) ? 0 : GetLastError();
+  if (failed == 0 && replacement.marked && !MarkForDeleting(file, false)) failed = GetLastError();
+  replacement.marked = false;
+  if (!CloseHandle(file) && failed == 0) failed = GetLastError();
+  return failed;
+}
+
+// There is no file by the name: the system's open of the name makes it (where a symbolic link
+// leads, too), to be deleted until it is whole. A name that is there and is no file is a
+// symbolic link to none: the system makes its target, written in place.
+uint16_t MakeFileByName(const wchar_t* name, HANDLE& file) {
+  file = CreateFileW(name, GENERIC_WRITE | DELETE, kSharedForWriting, nullptr, CREATE_NEW,
+                     FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file == INVALID_HANDLE_VALUE) {
+    return GetLastError() == ERROR_FILE_EXISTS ? OpenInPlace(name, file) : Failure();
+  }
+  WriteMadeFile(file, true);
+  return 0;
 }
 
 // The new file beside the target (new_file_name.h), with the attributes given; the crash filter
@@ -126,8 +156,8 @@ HANDLE MakeNewFile(DWORD attributes) {
   uint64_t state = GetTickCount64() ^ (static_cast<uint64_t>(GetCurrentProcessId()) << 32);
   for (int tries = 0; tries < 100; ++tries) {
     ChooseNewLetters(replacement.file, state);
-    const HANDLE made = CreateFileW(replacement.file, GENERIC_WRITE, FILE_SHARE_DELETE, nullptr,
-                                    CREATE_NEW, attributes, nullptr);
+    const HANDLE made = CreateFileW(replacement.file, GENERIC_WRITE | DELETE, FILE_SHARE_DELETE,
+                                    nullptr, CREATE_NEW, attributes, nullptr);
     if (made != INVALID_HANDLE_VALUE) {
       InterlockedExchange(&replacement.made, 1);
       return made;
@@ -137,9 +167,8 @@ HANDLE MakeNewFile(DWORD attributes) {
   return INVALID_HANDLE_VALUE;
 }
 
-// The new file for the file `target` (as the system names it, or the name given where there is
-// no file yet), with the attributes given; where no new file may be made beside it, the file
-// `name` is written in place.
+// The new file for the file `target`, as the system names it, with the attributes given; where no
+// new file may be made beside it, the file `name` is written in place.
 uint16_t Replace(const wchar_t* name, const wchar_t* target, DWORD attributes, HANDLE& file) {
   if (!UsablePath(target, replacement.target)) return FailureOf(ERROR_FILENAME_EXCED_RANGE);
   file = MakeNewFile(attributes);
@@ -147,7 +176,7 @@ uint16_t Replace(const wchar_t* name, const wchar_t* target, DWORD attributes, H
     return OpenInPlace(name, file);
   }
   if (file == INVALID_HANDLE_VALUE) return Failure();
-  replacement.handle = file;
+  WriteMadeFile(file, false);
   return 0;
 }
 
@@ -162,9 +191,7 @@ uint16_t OpenForWriting(const wchar_t* name, HANDLE& file) {
                                  FILE_ATTRIBUTE_NORMAL, nullptr);
   if (old == INVALID_HANDLE_VALUE) {
     const DWORD error = GetLastError();
-    if (error != ERROR_FILE_NOT_FOUND) return FailureOf(error);
-    if (IsLinkToNoFile(name)) return OpenInPlace(name, file);
-    return Replace(name, name, FILE_ATTRIBUTE_NORMAL, file);
+    return error == ERROR_FILE_NOT_FOUND ? MakeFileByName(name, file) : FailureOf(error);
   }
   static wchar_t found[kLongestPath];
   BY_HANDLE_FILE_INFORMATION info{};
@@ -264,9 +291,7 @@ DWORD MoveNewFileIn() {
 // the old file, whole until then, is written in place with the new one's bytes. The new file is
 // then deleted, as after any failure.
 uint16_t FinishReplacement(HANDLE file) {
-  replacement.handle = INVALID_HANDLE_VALUE;
-  DWORD failed = FlushFileBuffers(file) ? 0 : GetLastError();
-  if (!CloseHandle(file) && failed == 0) failed = GetLastError();
+  DWORD failed = FlushAndKeep(file);
   if (failed == 0) failed = OldFileMayGo();
   if (failed == 0) failed = MoveNewFileIn();
   if (failed == 0) {
@@ -279,10 +304,12 @@ uint16_t FinishReplacement(HANDLE file) {
 }
 
 // A failed write ends the file's operation, and the run at its statement: the new file of a
-// replacement is deleted, so the old one stays whole, and the events held are let go.
+// replacement is deleted, so the old one stays whole, and a file made by its name, still marked,
+// at its close; the events held are let go.
 void GiveUpWriting(HANDLE file) {
   if (file == replacement.handle) {
     replacement.handle = INVALID_HANDLE_VALUE;
+    replacement.marked = false;
     RemoveUnfinishedFile();
   }
   EndFileOperation();
@@ -340,7 +367,11 @@ uint16_t CloseDiskFile(FileHandle handle) {
   const HANDLE file = Handle(handle);
   uint16_t failure = 0;
   if (file == replacement.handle) {
-    failure = FinishReplacement(file);
+    if (!replacement.madeByName) {
+      failure = FinishReplacement(file);
+    } else if (const DWORD failed = FlushAndKeep(file); failed != 0) {
+      failure = FailureOf(failed);
+    }
   } else if (!CloseHandle(file)) {
     failure = Failure();
   }
