@@ -41,7 +41,7 @@ done
 
 # Left out: what a Windows console has not (POSIX signals, terminal settings, character sets of
 # the locale, users, descriptors, named pipes as files, the window's resize, which wine's console
-# does not pass on, a POSIX owner and mode, a link to no file), and what wine's console reads
+# does not pass on, a POSIX owner and mode), and what wine's console reads
 # otherwise from the terminal than a Windows console from its keyboard (a Ctrl-C, which it turns
 # into a signal, among other keys typed). A file held by another program is tried by the unit
 # tests, where the program that holds it is a Windows one too.
@@ -52,7 +52,8 @@ cases+='|Cases/(WeekEntry|WindowSize|Statistics|Report|YearFile'
 cases+='|ChangedYearFile|MalformedYearFile|MalformedTypedNumber|UnwritableYearFile)Test\.'
 cases+='|Cases/CtrlCTest\..*/(AtTheFirstPrompt|AtTheWeekPrompt|AtTheWaitAfterTheCompletionMessage)'
 cases+='|Cases/RefusedStartTest\..*/NoControllingTerminal'
-cases+='|Cases/YearFileKindTest\..*/(HardLinksWrittenInPlace|ChainOfSymbolicLinksLeadsToTheFileReplaced))'
+cases+='|Cases/YearFileKindTest\..*/(HardLinksWrittenInPlace|ChainOfSymbolicLinksLeadsToTheFileReplaced'
+cases+='|DanglingSymbolicLinkMakesItsTarget))'
 cmake --preset test >/dev/null
 cmake --build --preset test --target e2e_tests -j"$(nproc)"
 LOTTO_BINARY="$root/build/windows-test/lotto.exe" \
