@@ -239,11 +239,12 @@ TEST_F(FileDeviceTest, ALockedFileIsAccessDeniedAndKeepsItsBytes) {
 
 // Another program (an indexer, a virus scanner, a sync client) reads the file, and lets it be
 // written, even deleted, but a file open cannot be replaced: it is written in place, and the
-// reader sees the new bytes. Nothing is left beside it.
+// reader sees the new bytes. Nothing is left beside it, and a hidden file stays hidden.
 class HeldFileTest : public FileDeviceTest, public testing::WithParamInterface<DWORD> {};
 
 TEST_P(HeldFileTest, IsWrittenInPlace) {
   PutFile("lotto52.ki", "a longer file of old bytes");
+  ASSERT_TRUE(SetFileAttributesW(Wide("lotto52.ki").c_str(), FILE_ATTRIBUTE_HIDDEN));
   const HANDLE held = CreateFileW(Wide("lotto52.ki").c_str(), GENERIC_READ, GetParam(), nullptr,
                                   OPEN_EXISTING, 0, nullptr);
   ASSERT_NE(held, INVALID_HANDLE_VALUE);
@@ -254,6 +255,7 @@ TEST_P(HeldFileTest, IsWrittenInPlace) {
   EXPECT_EQ(std::string(read, got), "new");
   CloseHandle(held);
   EXPECT_EQ(BytesOf("lotto52.ki"), "new");
+  EXPECT_NE(GetFileAttributesW(Wide("lotto52.ki").c_str()) & FILE_ATTRIBUTE_HIDDEN, 0u);
   EXPECT_EQ(Names(), std::vector<std::string>{"lotto52.ki"});
 }
 

@@ -228,20 +228,26 @@ DWORD WriteAll(HANDLE file, const uint8_t* bytes, size_t length) {
   return 0;
 }
 
-// The new file's bytes, copied into the old one in place.
+// The new file's bytes, copied into the old one, emptied where it is: opened as it is, not
+// overwritten, so that a hidden or a system file stays so.
 DWORD CopyNewFileInPlace() {
   const HANDLE from = CreateFileW(replacement.file, GENERIC_READ, FILE_SHARE_DELETE, nullptr,
                                   OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (from == INVALID_HANDLE_VALUE) return GetLastError();
   const HANDLE to = CreateFileW(replacement.target, GENERIC_WRITE, kSharedForWriting, nullptr,
-                                TRUNCATE_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-  DWORD failed = to == INVALID_HANDLE_VALUE ? GetLastError() : 0;
+                                OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  DWORD failed = to == INVALID_HANDLE_VALUE || !SetEndOfFile(to) ? GetLastError() : 0;
   static uint8_t block[64 * 1024];
-  DWORD got = 0;
-  while (failed == 0 && ReadFile(from, block, sizeof block, &got, nullptr) && got != 0) {
-    failed = WriteAll(to, block, got);
+  while (failed == 0) {
+    DWORD got = 0;
+    if (!ReadFile(from, block, sizeof block, &got, nullptr)) {
+      failed = GetLastError();
+    } else if (got == 0) {
+      break;
+    } else {
+      failed = WriteAll(to, block, got);
+    }
   }
-  if (failed == 0 && got != 0) failed = GetLastError();  // the read failed
   if (to != INVALID_HANDLE_VALUE && !CloseHandle(to) && failed == 0) failed = GetLastError();
   CloseHandle(from);
   return failed;
