@@ -14,8 +14,7 @@
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 tests=${LOTTO_PACKAGE_TESTS:-.}
-"$root/scripts/install-missing.sh" cmake g++ make pkg-config libgtest-dev libvterm-dev \
-  groff-base man-db mandoc dpkg-dev debhelper lintian git
+"$root/scripts/install-missing.sh" --for build package
 
 scratch=$(mktemp -d "${TMPDIR:-/tmp}/lotto-package.XXXXXX")
 trap 'rm -rf "$scratch"' EXIT
