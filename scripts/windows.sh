@@ -56,3 +56,13 @@ cmake --preset test >/dev/null
 cmake --build --preset test --target e2e_tests -j"$(nproc)"
 LOTTO_BINARY="$root/build/windows-test/lotto.exe" \
   ctest --test-dir build/test -L e2e -R "$cases" --output-on-failure -j"$(nproc)"
+
+# The zip built again, lotto.exe linked and its texts written anew more than two seconds later
+# (the zip's dates count in steps of two), must hold the same bytes.
+cp "$zip" "$zip.first"
+sleep 3
+rm -rf build/windows-test/lotto.exe build/windows-test/zip
+cmake --build --preset windows-test --target lotto zip_texts -j"$(nproc)" >/dev/null
+(cd build/windows-test && cpack >/dev/null)
+cmp -s "$zip.first" "$zip" || { echo "$zip differs from the one built a moment before" >&2; exit 1; }
+echo "reproducible: $zip $(sha256sum "$zip" | cut -c1-16)"
