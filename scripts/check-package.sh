@@ -46,7 +46,7 @@ same_bytes_compressed() { gzip -dc "$1" | cmp -s - "$2" || fail "$1 is not $2, c
 # the sample year.
 check_upstream_documents() {
   local doc=$1 name
-  for name in LICENSE CHANGELOG.md README.md; do same_bytes "$doc/$name" "$name"; done
+  for name in LICENSE NEWS.md README.md; do same_bytes "$doc/$name" "$name"; done
   same_bytes "$doc/examples/lottosz.dat" examples/lottosz.dat
 }
 # The package's: Debian's copyright file and changelog in place of the licence, the README
@@ -55,7 +55,7 @@ check_package_documents() {
   local doc=$1
   same_bytes "$doc/copyright" debian/copyright
   same_bytes_compressed "$doc/changelog.gz" debian/changelog
-  same_bytes "$doc/CHANGELOG.md" CHANGELOG.md
+  same_bytes "$doc/NEWS.md" NEWS.md
   same_bytes_compressed "$doc/README.md.gz" README.md
   same_bytes "$doc/examples/lottosz.dat" examples/lottosz.dat
 }
@@ -97,16 +97,18 @@ cmake --build --preset release -j"$(nproc)" >/dev/null
 version=$(sed -n 's/^CMAKE_PROJECT_VERSION:[A-Z]*=//p' build/release/CMakeCache.txt)
 DESTDIR="$scratch/destdir" cmake --install build/release --prefix /opt/lotto >/dev/null
 installed="$scratch/destdir/opt/lotto"
-expect_files "$scratch/destdir" "$(installed_files opt/lotto share/doc/lotto/{LICENSE,CHANGELOG.md,README.md})"
+expect_files "$scratch/destdir" "$(installed_files opt/lotto share/doc/lotto/{LICENSE,NEWS.md,README.md})"
 [ -x "$installed/bin/lotto" ] || fail "the installed lotto is not executable"
 check_manual_page "$installed/share/man/man1/lotto.1.gz"
 check_upstream_documents "$installed/share/doc/lotto"
 run_e2e_tests "$installed/bin/lotto"
-echo "== the uninstall, as the README gives it"
+echo "== the uninstall, as the README gives it, of an install into a prefix of its own"
+# install_manifest.txt names the files without DESTDIR: the install is made where it is named.
+cmake --install build/release --prefix "$scratch/prefix" >/dev/null
 manifest=build/release/install_manifest.txt
 xargs rm <"$manifest"
 sed 's|/[^/]*$||' "$manifest" | LC_ALL=C sort -ru | xargs rmdir --ignore-fail-on-non-empty
-left=$(cd "$scratch/destdir" && find . \( -type f -o -path '*/bin' -o -path '*/man1' -o -path '*/doc/lotto*' \) -print)
+left=$(cd "$scratch/prefix" && find . \( -type f -o -path '*/bin' -o -path '*/man1' -o -path '*/doc/lotto*' \) -print)
 [ -z "$left" ] || fail "the uninstall left"$'\n'"$left"
 echo "nothing of it left"
 
@@ -194,7 +196,7 @@ esac
 echo "Depends: $(field Depends)"
 unpacked="$scratch/root"
 dpkg-deb -x "$deb" "$unpacked"
-expect_files "$unpacked" "$(installed_files usr share/doc/lotto/{copyright,changelog.gz,CHANGELOG.md,README.md.gz} \
+expect_files "$unpacked" "$(installed_files usr share/doc/lotto/{copyright,changelog.gz,NEWS.md,README.md.gz} \
   share/lintian/overrides/lotto)"
 [ -x "$unpacked/usr/bin/lotto" ] || fail "the packaged lotto is not executable"
 check_manual_page "$unpacked/usr/share/man/man1/lotto.1.gz"
