@@ -49,13 +49,13 @@ check_upstream_documents() {
   for name in LICENSE NEWS.md README.md; do same_bytes "$doc/$name" "$name"; done
   same_bytes "$doc/examples/lottosz.dat" examples/lottosz.dat
 }
-# The package's: Debian's copyright file and changelog in place of the licence, the README
-# compressed (dh_compress) and the upstream changelog beside the Debian one.
+# The package's: Debian's copyright file in place of the licence, its changelog beside the
+# upstream news, and these and the README compressed (dh_compress).
 check_package_documents() {
   local doc=$1
   same_bytes "$doc/copyright" debian/copyright
   same_bytes_compressed "$doc/changelog.gz" debian/changelog
-  same_bytes "$doc/NEWS.md" NEWS.md
+  same_bytes_compressed "$doc/NEWS.md.gz" NEWS.md
   same_bytes_compressed "$doc/README.md.gz" README.md
   same_bytes "$doc/examples/lottosz.dat" examples/lottosz.dat
 }
@@ -196,7 +196,7 @@ esac
 echo "Depends: $(field Depends)"
 unpacked="$scratch/root"
 dpkg-deb -x "$deb" "$unpacked"
-expect_files "$unpacked" "$(installed_files usr share/doc/lotto/{copyright,changelog.gz,NEWS.md,README.md.gz} \
+expect_files "$unpacked" "$(installed_files usr share/doc/lotto/{copyright,changelog.gz,NEWS.md.gz,README.md.gz} \
   share/lintian/overrides/lotto)"
 [ -x "$unpacked/usr/bin/lotto" ] || fail "the packaged lotto is not executable"
 check_manual_page "$unpacked/usr/share/man/man1/lotto.1.gz"
@@ -217,4 +217,5 @@ log="$scratch/autopkgtest.log"
 autopkgtest "$deb" "$first/lotto-$version" -- null >"$log" 2>&1 ||
   { tail -n 80 "$log" >&2; fail "the autopkgtest failed (its log: $log)"; }
 test_summary "$log"
-grep -E '^e2e +PASS' "$log" || fail "the autopkgtest did not pass"
+grep -qE '^e2e +PASS' "$log" || fail "the autopkgtest did not pass"
+echo "autopkgtest: e2e PASS"
