@@ -20,7 +20,7 @@ for set in "$@"; do
     clang) echo clang ;;
     package) printf '%s\n' man-db dpkg-dev lintian git autopkgtest ;;
     format) printf '%s\n' clang-format shellcheck ;;
-    windows) printf '%s\n' g++-mingw-w64-x86-64 googletest wine wine64 unzip ;;
+    windows) printf '%s\n' g++-mingw-w64-x86-64 googletest wine wine64 unzip git ;;
     fuzz) printf '%s\n' cmake make clang libclang-rt-14-dev ;;
     cross) printf '%s\n' g++-i686-linux-gnu g++-s390x-linux-gnu qemu-user ;;
     *) echo "$0: no set '$set'" >&2; exit 64 ;;
