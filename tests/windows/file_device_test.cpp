@@ -237,6 +237,75 @@ TEST_F(FileDeviceTest, ALockedFileIsAccessDeniedAndKeepsItsBytes) {
   EXPECT_EQ(Names(), std::vector<std::string>{"lotto52.ki"});
 }
 
+// Another program, file_holder.exe, that holds the file open for reading with the sharing given
+// until Release, and tells then what it reads through its handle.
+class FileHolder {
+ public:
+  FileHolder(const std::filesystem::path& file, DWORD sharing) {
+    SECURITY_ATTRIBUTES inherited{sizeof inherited, nullptr, TRUE};
+    HANDLE childIn = nullptr, childOut = nullptr;
+    CreatePipe(&childIn, &toChild_, &inherited, 0);
+    CreatePipe(&fromChild_, &childOut, &inherited, 0);
+    SetHandleInformation(toChild_, HANDLE_FLAG_INHERIT, 0);
+    SetHandleInformation(fromChild_, HANDLE_FLAG_INHERIT, 0);
+    STARTUPINFOW startup{};
+    startup.cb = sizeof startup;
+    startup.dwFlags = STARTF_USESTDHANDLES;
+    startup.hStdInput = childIn;
+    startup.hStdOutput = childOut;
+    startup.hStdError = GetStdHandle(STD_ERROR_HANDLE);
+    std::wstring command = L"\"" + HolderProgram().wstring() + L"\" \"" + file.wstring() + L"\" " +
+                           std::to_wstring(sharing);
+    started_ = CreateProcessW(nullptr, command.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr,
+                              &startup, &process_) != 0;
+    CloseHandle(childIn);
+    CloseHandle(childOut);
+  }
+  ~FileHolder() {
+    Release();
+    CloseHandle(fromChild_);
+    if (started_) {
+      WaitForSingleObject(process_.hProcess, INFINITE);
+      CloseHandle(process_.hProcess);
+      CloseHandle(process_.hThread);
+    }
+  }
+  // Whether it holds the file now.
+  bool Holds() { return started_ && ReadAll(4) == "held"; }
+  // Lets it go, and what it read of the file through its handle.
+  std::string Release() {
+    if (toChild_ == nullptr) return "";
+    CloseHandle(toChild_);
+    toChild_ = nullptr;
+    return ReadAll(1 << 20);
+  }
+
+ private:
+  static std::filesystem::path HolderProgram() {
+    std::wstring self(MAX_PATH, L'\0');
+    self.resize(GetModuleFileNameW(nullptr, self.data(), MAX_PATH));
+    return std::filesystem::path(self).parent_path() / "file_holder.exe";
+  }
+  std::string ReadAll(size_t most) {
+    std::string bytes;
+    char block[256];
+    DWORD got = 0;
+    while (bytes.size() < most &&
+           ReadFile(fromChild_, block,
+                    static_cast<DWORD>(std::min(sizeof block, most - bytes.size())), &got,
+                    nullptr) &&
+           got > 0) {
+      bytes.append(block, got);
+    }
+    return bytes;
+  }
+
+  HANDLE toChild_ = nullptr;
+  HANDLE fromChild_ = nullptr;
+  PROCESS_INFORMATION process_{};
+  bool started_ = false;
+};
+
 // Another program (an indexer, a virus scanner, a sync client) reads the file, and lets it be
 // written, even deleted, but a file open cannot be replaced: it is written in place, and the
 // reader sees the new bytes. Nothing is left beside it, and a hidden file stays hidden.
@@ -245,15 +314,10 @@ class HeldFileTest : public FileDeviceTest, public testing::WithParamInterface<D
 TEST_P(HeldFileTest, IsWrittenInPlace) {
   PutFile("lotto52.ki", "a longer file of old bytes");
   ASSERT_TRUE(SetFileAttributesW(Wide("lotto52.ki").c_str(), FILE_ATTRIBUTE_HIDDEN));
-  const HANDLE held = CreateFileW(Wide("lotto52.ki").c_str(), GENERIC_READ, GetParam(), nullptr,
-                                  OPEN_EXISTING, 0, nullptr);
-  ASSERT_NE(held, INVALID_HANDLE_VALUE);
+  FileHolder holder(Wide("lotto52.ki"), GetParam());
+  ASSERT_TRUE(holder.Holds());
   EXPECT_EQ(Save("new"), 0);
-  char read[32] = {};
-  DWORD got = 0;
-  EXPECT_TRUE(ReadFile(held, read, sizeof read, &got, nullptr));
-  EXPECT_EQ(std::string(read, got), "new");
-  CloseHandle(held);
+  EXPECT_EQ(holder.Release(), "new");
   EXPECT_EQ(BytesOf("lotto52.ki"), "new");
   EXPECT_NE(GetFileAttributesW(Wide("lotto52.ki").c_str()) & FILE_ATTRIBUTE_HIDDEN, 0u);
   EXPECT_EQ(Names(), std::vector<std::string>{"lotto52.ki"});
