@@ -9,8 +9,9 @@
 #   included, on it and on the source package; a second build, under another umask in another
 #   directory, as the user, without the tests, which must give the same bytes; the package
 #   unpacked into a scratch root, its fields and files; and, run as root, its autopkgtest
-#   (debian/tests), the end-to-end suite against the package installed on this machine by
-#   autopkgtest's null runner, the package removed again after it unless it was installed before.
+#   (debian/tests), the end-to-end suite against the package installed by autopkgtest's chroot
+#   runner into a copy-on-write view of this machine (an overlay of / in a mount namespace of its
+#   own), so that nothing of the install outlives the check.
 # The end-to-end tests come from the `test` preset's build (build/test), built here if need be.
 # LOTTO_PACKAGE_TESTS, a ctest regular expression, narrows them.
 #   scripts/check-package.sh
@@ -207,14 +208,25 @@ shown=$(MANWIDTH=80 man -l "$unpacked/usr/share/man/man1/lotto.1.gz" 2>&1)
 grep -q '^EXIT STATUS' <<<"$shown" || fail "man -l does not show the packaged manual page"
 
 if [ "$(id -u)" -ne 0 ]; then
-  echo "== the autopkgtest: skipped, as the null runner installs the package and needs root"
+  echo "== the autopkgtest: skipped, as its chroot runner needs root"
   exit 0
 fi
-echo "== the autopkgtest, the package installed on this machine"
-installed_before=$(dpkg-query -W -f='${Status}' lotto 2>/dev/null || true)
-[[ "$installed_before" == *" installed" ]] || trap 'dpkg -r lotto >/dev/null 2>&1 || true; rm -rf "$scratch"' EXIT
+echo "== the autopkgtest, the package installed in a copy-on-write view of this machine"
 log="$scratch/autopkgtest.log"
-autopkgtest "$deb" "$first/lotto-$version" -- null >"$log" 2>&1 ||
+view="$scratch/view"
+mkdir "$view"
+# The overlay's writes land in a tmpfs of the namespace: they, the mounts and the installed
+# package all end with it.
+unshare --mount --propagation private bash -euc '
+  view=$1 deb=$2 source=$3
+  mount -t tmpfs tmpfs "$view"
+  mkdir "$view/upper" "$view/work" "$view/root"
+  mount -t overlay overlay -o "lowerdir=/,upperdir=$view/upper,workdir=$view/work" "$view/root"
+  mount -t proc proc "$view/root/proc"
+  mount --rbind /dev "$view/root/dev"
+  mount --rbind /sys "$view/root/sys"
+  autopkgtest "$deb" "$source" -- chroot "$view/root"
+' bash "$view" "$deb" "$first/lotto-$version" >"$log" 2>&1 ||
   { tail -n 80 "$log" >&2; fail "the autopkgtest failed (its log: $log)"; }
 test_summary "$log"
 grep -qE '^e2e +PASS' "$log" || fail "the autopkgtest did not pass"
