@@ -10,17 +10,17 @@ if(BUILD_TESTING)
 endif()
 
 # The zip, built by `cpack` in the build directory: lotto.exe, the README, the licence, the sample
-# lottosz.dat and the manual page rendered as text (which `lotto --help` names), side by side, the
-# text files with the CR LF line ends of Windows.
+# lottosz.dat and lotto.exe's own manual (man/lotto-windows.1) rendered as text (which
+# `lotto --help` names), side by side, the text files with the CR LF line ends of Windows.
 install(TARGETS lotto RUNTIME DESTINATION .)
 set(LOTTO_ZIP_TEXT_DIR ${CMAKE_CURRENT_BINARY_DIR}/zip)
 find_program(GROFF_EXECUTABLE groff REQUIRED)
 add_custom_command(
   OUTPUT ${LOTTO_ZIP_TEXT_DIR}/lotto.1.lf
   COMMAND ${CMAKE_COMMAND} -E make_directory ${LOTTO_ZIP_TEXT_DIR}
-  COMMAND ${GROFF_EXECUTABLE} -man -Tutf8 -P-cbou ${PROJECT_SOURCE_DIR}/man/lotto.1
+  COMMAND ${GROFF_EXECUTABLE} -man -Tutf8 -P-cbou ${PROJECT_SOURCE_DIR}/man/lotto-windows.1
           > ${LOTTO_ZIP_TEXT_DIR}/lotto.1.lf
-  DEPENDS ${PROJECT_SOURCE_DIR}/man/lotto.1
+  DEPENDS ${PROJECT_SOURCE_DIR}/man/lotto-windows.1
   COMMENT "Rendering the manual page as text")
 # Writes INPUT with CR LF line ends into the zip's directory as NAME.
 set(LOTTO_ZIP_TEXTS)

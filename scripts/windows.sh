@@ -33,14 +33,19 @@ for text in LICENSE README.md lotto.txt lottosz.dat; do
   content=$(unzip -p "$zip" "*/$text")
   if LC_ALL=C grep -qv $'\r$' <<<"$content"; then echo "$zip: $text has a line end without CR" >&2; exit 1; fi
 done
+# The manual is lotto.exe's own, of the console and its keys, not the Linux program's.
 manual=$(unzip -p "$zip" '*/lotto.txt')
-for heading in NAME SYNOPSIS 'EXIT STATUS' 'SEE ALSO'; do
+for heading in NAME SYNOPSIS KEYS 'EXIT STATUS' FILES NOTES 'SEE ALSO'; do
   LC_ALL=C grep -qx "$heading"$'\r' <<<"$manual" || { echo "$zip: lotto.txt has no $heading" >&2; exit 1; }
 done
+for subject in 'Ctrl-Break' 'closing the window' 'CONIN\$' 'ReplaceFile'; do
+  grep -q "$subject" <<<"$manual" || { echo "$zip: lotto.txt does not tell of $subject" >&2; exit 1; }
+done
+if grep -q '/dev/tty' <<<"$manual"; then echo "$zip: lotto.txt is the Linux manual" >&2; exit 1; fi
 
 # Left out: what a Windows console has not (POSIX signals, terminal settings, character sets of
 # the locale, users, descriptors, named pipes as files, the window's resize, which wine's console
-# does not pass on, a POSIX owner and mode, a link to no file), and what wine's console reads
+# does not pass on, a POSIX owner and mode), and what wine's console reads
 # otherwise from the terminal than a Windows console from its keyboard (a Ctrl-C, which it turns
 # into a signal, among other keys typed). A file held by another program is tried by the unit
 # tests, where the program that holds it is a Windows one too.
@@ -51,7 +56,8 @@ cases+='|Cases/(WeekEntry|WindowSize|Statistics|Report|YearFile'
 cases+='|ChangedYearFile|MalformedYearFile|MalformedTypedNumber|UnwritableYearFile)Test\.'
 cases+='|Cases/CtrlCTest\..*/(AtTheFirstPrompt|AtTheWeekPrompt|AtTheWaitAfterTheCompletionMessage)'
 cases+='|Cases/RefusedStartTest\..*/NoControllingTerminal'
-cases+='|Cases/YearFileKindTest\..*/(HardLinksWrittenInPlace|ChainOfSymbolicLinksLeadsToTheFileReplaced))'
+cases+='|Cases/YearFileKindTest\..*/(HardLinksWrittenInPlace|ChainOfSymbolicLinksLeadsToTheFileReplaced'
+cases+='|DanglingSymbolicLinkMakesItsTarget))'
 cmake --preset test >/dev/null
 cmake --build --preset test --target e2e_tests -j"$(nproc)"
 LOTTO_BINARY="$root/build/windows-test/lotto.exe" \
