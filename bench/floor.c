@@ -32,8 +32,8 @@ static ssize_t keyCount, keyAt;
 
 static unsigned char line[kLongestLine];
 static size_t lineLength;
-static size_t shownLength;  /* the line's bytes that the terminal shows */
-static size_t lowestSince;  /* the shortest the line was since the last echo */
+static size_t shownLength; /* the line's bytes that the terminal shows */
+static size_t lowestSince; /* the shortest the line was since the last echo */
 
 /* The numbers of the last line typed, and whether its end is still to be passed. */
 static uint32_t typed[kLongestLine / 2 + 1];
@@ -326,8 +326,9 @@ int main(void) {
   if (chosen >= 1 && chosen <= kWeeks) ShowWeek(table[chosen]);
   ShowStatistics();
   SaveYear();
-  PUT_TEXT("\x1b[23;10HA f\xc3\xa1jl ki\xc3\xadr\xc3\xa1sa befejez\xc3\xb4"
-           "d\xc3\xb6tt");
+  PUT_TEXT(
+      "\x1b[23;10HA f\xc3\xa1jl ki\xc3\xadr\xc3\xa1sa befejez\xc3\xb4"
+      "d\xc3\xb6tt");
   SkipTypedLine();
   ShowFrequencies();
   SkipTypedLine();
