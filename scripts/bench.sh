@@ -256,15 +256,16 @@ bound=${figure[bound.bound_bytes]}
 clears_sent=${figure[lotto.clears_sent]}
 clears_made=${figure[bound.bound_clears]}
 after_lotto=${figure[lotto.alloc_run_count]}
-# The targets. Those marked "today" are the ratios of the run of 2027-01-02 on the code before the
-# work on the floor's figures: no figure may get worse.
-declare -A echo_target=([80x25]=1.05 [132x43]=1.10 [255x255]=1.1)  # 132x43: today
+# The targets (bench/README.md). Those marked "today" keep the figures that have no target of their
+# own from getting worse than on the code of 2027-01-02, before the work on the floor's figures: the
+# third quartile of the ratios then for the noisy ones, the ratio itself for the exact counts.
+declare -A echo_target=([80x25]=1.05 [132x43]=1.1 [255x255]=1.1)  # 132x43: today
 declare -A paste_target=([80x25]=1.2 [132x43]=1.2 [255x255]=1.2 [long]=1.2)
 whole_target=1.25      # today
 echo_p99_target=1.25   # today
-calls_target=3.0       # today
-writes_target=3.0      # today
-flushed_target=1.35    # today
+calls_target=3.33      # today: 183 against 55
+writes_target=4.0      # today: 12 against 3
+flushed_target=1.25    # today
 
 echo
 echo "$(date -u '+%Y-%m-%d %H:%M UTC'), $(nproc) cores ($(sed -n 's/^model name[[:space:]]*: //p' /proc/cpuinfo | head -1)), Linux $(uname -r)"
