@@ -12,8 +12,9 @@
 #
 # Environment: STARTUP_RUNS (default 50), ECHO_PAIRS (digit and Backspace pairs a size, default
 # 2000), PASTE_RUNS (pastes a size, default 11), PASTE_PAIRS (pairs a paste, default 10000),
-# LONG_PASTE_PAIRS (pairs of the long paste, default 100000), WHOLE_RUNS (default 21), BENCH_BUILD
-# (the build directory, default build-bench).
+# LONG_PASTE_PAIRS (pairs of the long paste, default 100000), FLOOR_RUNS (whole runs of lotto and the
+# floor, by turns, default 101), WHOLE_RUNS (rounds of the runs with other files, default 21),
+# BENCH_BUILD (the build directory, default build-bench).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 startup_runs=${STARTUP_RUNS:-50}
@@ -21,6 +22,7 @@ echo_pairs=${ECHO_PAIRS:-2000}
 paste_runs=${PASTE_RUNS:-11}
 paste_pairs=${PASTE_PAIRS:-10000}
 long_paste_pairs=${LONG_PASTE_PAIRS:-100000}
+floor_runs=${FLOOR_RUNS:-101}
 whole_runs=${WHOLE_RUNS:-21}
 build=${BENCH_BUILD:-$root/build-bench}
 batches=5  # the echo series run in batches that alternate between the programs; the others run by run
@@ -129,7 +131,6 @@ for size in "${sizes[@]}"; do
 done
 paste_series long 80x25 "$long_paste_pairs" "$paste_runs"
 
-echo "Whole scripted runs, $whole_runs each (sample year, 1 GiB after it, 1 GiB before it and its read loop, year file not flushed, floor) ..." >&2
 # whole_run SERIES DIRECTORY [DRIVER_OPTION...] -- COMMAND...: one run of COMMAND in DIRECTORY;
 # wall and CPU times and the peak resident memory go to files, the rest to figure[].
 whole_run() {
@@ -146,27 +147,37 @@ whole_run() {
   echo "${figure[$series.run_cpu_median_us]}" >>"$work/cpu.$series"
   echo "${figure[$series.peak_rss_kb]}" >>"$work/rss.$series"
 }
+echo "Whole scripted runs of lotto and the floor by turns, $floor_runs each ..." >&2
+load_start floor
+for ((run = 0; run < floor_runs; ++run)); do
+  whole_run lotto "$sample" -- "$lotto"
+  whole_run floor "$sample" -- "$floor"
+done
+load_end floor
+for kind in run cpu rss; do
+  pair_ratios "$work/$kind.lotto" "$work/$kind.floor" "$work/ratios.$kind"
+done
+
+echo "Whole scripted runs, $whole_runs rounds (sample year, 1 GiB after it, 1 GiB before it and its read loop, year file not flushed) ..." >&2
 load_start whole
 for ((run = 0; run < whole_runs; ++run)); do
-  whole_run lotto "$sample" -- "$lotto"
+  whole_run sample "$sample" -- "$lotto"
   whole_run junk "$junk_after" -- "$lotto"
   whole_run separators "$separators_before" -- "$lotto"
   "$read_floor" "$separators_before/lottosz.dat" >>"$work/run.read_floor"
   # The year file left to the system's cache: fsync() made a no-op.
   whole_run unflushed "$sample" --env "LD_PRELOAD=$no_flush" -- "$lotto"
-  whole_run floor "$sample" -- "$floor"
 done
 load_end whole
-if ! cmp -s "$work/screen.lotto" "$work/screen.separators"; then
+if ! cmp -s "$work/screen.sample" "$work/screen.separators"; then
   echo "warning: the run with 1 GiB of separators before the data drew another screen" >&2
 fi
 # The time the gigabyte added to each run, and its ratio to the read loop of the same round.
-paste "$work/run.separators" "$work/run.lotto" | awk '{ print $1 - $2 }' >"$work/added.separators"
+paste "$work/run.separators" "$work/run.sample" | awk '{ print $1 - $2 }' >"$work/added.separators"
 pair_ratios "$work/added.separators" "$work/run.read_floor" "$work/ratios.separators"
-for kind in run cpu rss; do
-  pair_ratios "$work/$kind.lotto" "$work/$kind.floor" "$work/ratios.$kind"
-  pair_ratios "$work/$kind.junk" "$work/$kind.lotto" "$work/ratios.$kind.junk"
-  pair_ratios "$work/$kind.lotto" "$work/$kind.unflushed" "$work/ratios.$kind.flushed"
+for kind in run cpu; do
+  pair_ratios "$work/$kind.junk" "$work/$kind.sample" "$work/ratios.$kind.junk"
+  pair_ratios "$work/$kind.sample" "$work/$kind.unflushed" "$work/ratios.$kind.flushed"
 done
 
 echo "Lower bound of the terminal bytes, system calls, heap allocations ..." >&2
@@ -290,11 +301,11 @@ compare_row "Paste of $long_paste_pairs digit/Backspace pairs to its echo, 80x25
   "$work/paste.lotto.long" "$work/paste.floor.long" ms ms "$work/ratios.paste.long" "${load[paste.long]}" \
   "${paste_target[long]}"
 compare_row "Whole scripted run (both screens), 80x25, $(wc -l <"$work/run.lotto") runs" \
-  "$work/run.lotto" "$work/run.floor" ms ms "$work/ratios.run" "${load[whole]}" "$whole_target"
+  "$work/run.lotto" "$work/run.floor" ms ms "$work/ratios.run" "${load[floor]}" "$whole_target"
 compare_row "CPU time of that run (user + system)" "$work/cpu.lotto" "$work/cpu.floor" ms ms \
-  "$work/ratios.cpu" "${load[whole]}" 1.1
+  "$work/ratios.cpu" "${load[floor]}" 1.1
 compare_row "Peak resident memory of that run" "$work/rss.lotto" "$work/rss.floor" kib KiB \
-  "$work/ratios.rss" "${load[whole]}" 1.1
+  "$work/ratios.rss" "${load[floor]}" 1.1
 count_row "Bytes to the terminal, scripted run, against the lower bound (floor: $bytes_floor)" \
   "$bytes_lotto" "$bound" 1.0
 row "Screen clears sent (a full redraw would add one)" "$clears_sent" "clears made by the program: $clears_made" \
@@ -310,14 +321,14 @@ row "Heap allocations after the first prompt (bytes)" "$after_lotto (${figure[lo
   "${figure[floor.alloc_run_count]} (${figure[floor.alloc_run_bytes]})" "" "" "" "0" \
   "$([ "$after_lotto" = 0 ] && echo yes || echo "**no**")"
 compare_row "Whole scripted run, lottosz.dat with 1 GiB of zero bytes after the data; reference: the sample file" \
-  "$work/run.junk" "$work/run.lotto" ms ms "$work/ratios.run.junk" "${load[whole]}" 1.1
-compare_row "CPU time of that run; reference: the sample file" "$work/cpu.junk" "$work/cpu.lotto" ms ms \
+  "$work/run.junk" "$work/run.sample" ms ms "$work/ratios.run.junk" "${load[whole]}" 1.1
+compare_row "CPU time of that run; reference: the sample file" "$work/cpu.junk" "$work/cpu.sample" ms ms \
   "$work/ratios.cpu.junk" "${load[whole]}" 1.1
 compare_row "1 GiB of separators before the data: the time added to the whole run; reference: a 64 KiB read() loop" \
   "$work/added.separators" "$work/run.read_floor" ms ms "$work/ratios.separators" "${load[whole]}" 1.5
 compare_row "Whole scripted run, the year file flushed; reference: not flushed" \
-  "$work/run.lotto" "$work/run.unflushed" ms ms "$work/ratios.run.flushed" "${load[whole]}" "$flushed_target"
-compare_row "CPU time of that run; reference: not flushed" "$work/cpu.lotto" "$work/cpu.unflushed" ms ms \
+  "$work/run.sample" "$work/run.unflushed" ms ms "$work/ratios.run.flushed" "${load[whole]}" "$flushed_target"
+compare_row "CPU time of that run; reference: not flushed" "$work/cpu.sample" "$work/cpu.unflushed" ms ms \
   "$work/ratios.cpu.flushed" "${load[whole]}" "$flushed_target"
 echo
 echo "Lower bound: ${figure[bound.bound_characters]} characters drawn in ${figure[bound.bound_glyph_bytes]} UTF-8 bytes, ${figure[bound.bound_moves]} cursor moves in ${figure[bound.bound_move_bytes]} bytes, $clears_made clears, ${figure[bound.bound_scrolls]} scrolls."
