@@ -2,13 +2,12 @@
 # The Windows build: lotto.exe cross-compiled with MinGW-w64 (the `windows-test` preset, in
 # build/windows-test), its unit tests run under wine, then the end-to-end cases that apply to the
 # Windows console run against `wine lotto.exe`, driven by the Linux build's end-to-end tests (the
-# `test` preset, in build/test); and the zip's contents. It installs the cross compiler,
-# GoogleTest's sources, wine, unzip and groff (the manual's text in the zip) when they are missing.
+# `test` preset, in build/test); and the zip's contents. It installs what it needs when it is
+# missing: the cross compiler, GoogleTest's sources, wine and unzip beside the build's own.
 #   scripts/windows.sh
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
-"$root/scripts/install-missing.sh" cmake make g++ pkg-config libgtest-dev libvterm-dev \
-  g++-mingw-w64-x86-64 googletest wine wine64 unzip groff-base
+"$root/scripts/install-missing.sh" --for build windows
 
 cd "$root"
 # One wine server for the whole stage, started once the prefix is made: no run meets a server that
@@ -57,3 +56,13 @@ cmake --preset test >/dev/null
 cmake --build --preset test --target e2e_tests -j"$(nproc)"
 LOTTO_BINARY="$root/build/windows-test/lotto.exe" \
   ctest --test-dir build/test -L e2e -R "$cases" --output-on-failure -j"$(nproc)"
+
+# The zip built again, lotto.exe linked and its texts written anew more than two seconds later
+# (the zip's dates count in steps of two), must hold the same bytes.
+cp "$zip" "$zip.first"
+sleep 3
+rm -rf build/windows-test/lotto.exe build/windows-test/zip
+cmake --build --preset windows-test --target lotto zip_texts -j"$(nproc)" >/dev/null
+(cd build/windows-test && cpack >/dev/null)
+cmp -s "$zip.first" "$zip" || { echo "$zip differs from the one built a moment before" >&2; exit 1; }
+echo "reproducible: $zip $(sha256sum "$zip" | cut -c1-16)"

@@ -43,7 +43,7 @@ void ChooseNewLetters(char* name, uint64_t& state) {
   for (size_t i = 0; i < kLetterCount; ++i) {
     // A linear congruential step; its high bits are the most random.
     state = state * 6364136223846793005u + 1442695040888963407u;
-    letters[i] = kLetters[(state >> 33) % kLetters.size()];
+    letters[i] = kLetters[static_cast<size_t>((state >> 33) % kLetters.size())];
   }
 }
 
