@@ -1,22 +1,16 @@
-# Installation: the program, its manual page compressed as Debian ships manual pages, and in the
-# documentation directory the machine-readable copyright file, the changelog, the README and the
-# sample year.
+# Installation: the program, its manual page compressed as distributions ship manual pages, and in
+# the documentation directory the licence, the changelog, the README and the sample year.
 include(GNUInstallDirs)
 find_program(GZIP_EXECUTABLE gzip REQUIRED)
-# Compresses SOURCE into the build tree as OUTPUT, without a name or a time in the header.
-function(lotto_gzip target source output)
-  add_custom_command(
-    OUTPUT ${output}
-    COMMAND ${GZIP_EXECUTABLE} -9 -n -c ${source} > ${output}
-    DEPENDS ${source}
-    COMMENT "Compressing ${source}")
-  add_custom_target(${target} ALL DEPENDS ${output})
-endfunction()
-file(MAKE_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}/man ${CMAKE_CURRENT_BINARY_DIR}/doc)
+file(MAKE_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}/man)
 set(LOTTO_MANUAL_PAGE ${CMAKE_CURRENT_BINARY_DIR}/man/lotto.1.gz)
-set(LOTTO_CHANGELOG ${CMAKE_CURRENT_BINARY_DIR}/doc/changelog.gz)
-lotto_gzip(manual_page ${CMAKE_CURRENT_SOURCE_DIR}/man/lotto.1 ${LOTTO_MANUAL_PAGE})
-lotto_gzip(changelog ${CMAKE_CURRENT_SOURCE_DIR}/debian/changelog ${LOTTO_CHANGELOG})
+# Without a name or a time in the gzip header, so that the same page gives the same bytes.
+add_custom_command(
+  OUTPUT ${LOTTO_MANUAL_PAGE}
+  COMMAND ${GZIP_EXECUTABLE} -9 -n -c ${CMAKE_CURRENT_SOURCE_DIR}/man/lotto.1 > ${LOTTO_MANUAL_PAGE}
+  DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/man/lotto.1
+  COMMENT "Compressing the manual page")
+add_custom_target(manual_page ALL DEPENDS ${LOTTO_MANUAL_PAGE})
 install(TARGETS lotto RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 # A stripped install also drops the compilers' version notes, as dh_strip does.
 install(CODE "
@@ -25,6 +19,6 @@ install(CODE "
                     \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_BINDIR}/$<TARGET_FILE_NAME:lotto>\"
                     COMMAND_ERROR_IS_FATAL ANY)
   endif()")
-install(FILES debian/copyright ${LOTTO_CHANGELOG} README.md DESTINATION ${CMAKE_INSTALL_DOCDIR})
+install(FILES LICENSE NEWS.md README.md DESTINATION ${CMAKE_INSTALL_DOCDIR})
 install(FILES examples/lottosz.dat DESTINATION ${CMAKE_INSTALL_DOCDIR}/examples)
 install(FILES ${LOTTO_MANUAL_PAGE} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
