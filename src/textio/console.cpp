@@ -50,6 +50,7 @@ Console::Console(Terminal& terminal, const TerminalCharset& charset, SourceUnits
       screen_(ScreenOfSize(terminal.WindowSize())),
       painter_(terminal.Drawing(charset_.glyphs)),
       decoder_(charset_.utf8 ? nullptr : charset_.typedUpperHalf),
+      keyCodes_(terminal.ReadsKeyCodes()),
       input_{&device_, StreamMode::kReading},
       output_{&device_, StreamMode::kWriting},
       editor_(input_.buffer) {}
@@ -128,7 +129,7 @@ int Console::NextKey() {
     const int byte = terminal_.ReadByte(decoder_.InsideSequence() ? kEscapeWaitMs : -1);
     if (byte == Terminal::kInterrupted) continue;
     if (byte == Terminal::kReadFailed) return -1;
-    if (terminal_.ReadsKeyCodes()) return byte;
+    if (keyCodes_) return byte;
     keysWaiting_ = byte == Terminal::kTimedOut ? decoder_.TimeOut()
                                                : decoder_.Feed(static_cast<uint8_t>(byte));
     nextKeyWaiting_ = 0;

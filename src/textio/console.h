@@ -84,6 +84,8 @@ class Console {
   Screen screen_;
   ScreenPainter painter_;
   KeyDecoder decoder_;
+  // The terminal gives keys, not bytes to decode (the Windows console).
+  const bool keyCodes_;
   ConsoleDevice device_{*this};
   ProcessBreakSources breakSources_{&terminal_};
   BreakRule breaks_{breakSources_};
