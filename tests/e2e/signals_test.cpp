@@ -132,7 +132,7 @@ class WayOutTest : public ::testing::TestWithParam<WayOut> {};
 
 TEST_P(WayOutTest, RestoresTheTerminalSettingsExactlyAndEndsWithItsStatus) {
   const WayOut& c = GetParam();
-  LottoRun s({.ignoredSignals = c.ignoredAtStart});
+  LottoRun s({.ignoredSignals = c.ignoredAtStart, .jobControl = true});
   ASSERT_TRUE(s.WaitForInput());
   const std::vector<std::string> shown = s.Screen();
   if (c.send != 0) s.Signal(c.send);
@@ -335,7 +335,8 @@ TEST(HangUp, TheTerminalGoingAwayEndsTheRunAsSighup) {
 // the start; 2: when it goes on after a stop), just after the terminal took the settings.
 SessionOptions WithSignalInRawSwitch(int rawSwitch, int signal) {
   return {.environment = CallSeams({"LOTTO_RAW_SWITCH=" + std::to_string(rawSwitch),
-                                    "LOTTO_RAISED_SIGNAL=" + std::to_string(signal)})};
+                                    "LOTTO_RAISED_SIGNAL=" + std::to_string(signal)}),
+          .jobControl = true};
 }
 
 struct RawSwitchCase {
@@ -440,7 +441,7 @@ TEST(Sigint, AtAPromptActsAsCtrlC) {
 class SuspendTest : public ::testing::TestWithParam<std::vector<int>> {};
 
 TEST_P(SuspendTest, StopsWithTheTerminalRestoredAndResumesWithTheScreenRedrawn) {
-  LottoRun s({.ignoredSignals = GetParam()});
+  LottoRun s({.ignoredSignals = GetParam(), .jobControl = true});
   ASSERT_TRUE(TypeLines(s, {"90"}));
   ASSERT_TRUE(s.WaitForInput());
   s.Type("8");
@@ -568,6 +569,9 @@ struct EndlessReadCase {
   FileRead file;
   Source source;
   Break way;
+  // How the program's own wake-up signal was left by the parent: it is set up all the same.
+  std::vector<int> ignoredAtStart{};
+  std::vector<int> blockedAtStart{};
 };
 
 const EndlessReadCase kEndlessReadCases[] = {
@@ -587,6 +591,10 @@ const EndlessReadCase kEndlessReadCases[] = {
     {"YearFileIdlePipeCtrlC", FileRead::kYearFile, Source::kPipeIdle, Break::kCtrlC},
     {"YearFileAfterAGigabyteOfNulsSigint", FileRead::kYearFile, Source::kHugeGap, Break::kSigint},
     {"YearFileAfterAGigabyteOfNulsCtrlC", FileRead::kYearFile, Source::kHugeGap, Break::kCtrlC},
+    {"DrawFilePipeWithoutWriterCtrlCSigurgIgnoredAtStart", FileRead::kDrawFile,
+     Source::kPipeNoWriter, Break::kCtrlC, {SIGURG}},
+    {"DrawFileFromDevZeroCtrlCSigurgBlockedAtStart", FileRead::kDrawFile, Source::kDevZero,
+     Break::kCtrlC, {}, {SIGURG}},
 };
 
 // Whether process `pid` has a descriptor open on the file `path`.
@@ -651,7 +659,8 @@ TEST_P(EndlessReadTest, ABreakEndsTheRunAtOnce) {
   const EndlessReadCase& c = GetParam();
   const bool drawFile = c.file == FileRead::kDrawFile;
   std::filesystem::path opened;
-  LottoRun s({}, {.prepare = [&](const WorkDir& dir) {
+  LottoRun s({.ignoredSignals = c.ignoredAtStart, .blockedSignals = c.blockedAtStart},
+             {.prepare = [&](const WorkDir& dir) {
                if (drawFile) opened = PlaceSource(dir, "lottosz.dat", c.source);
              }});
   ASSERT_TRUE(TypeLines(s, {"1 2 3 4 5", "1"}));
@@ -778,10 +787,41 @@ TEST_P(SaveBreakTest, TheYearFileIsNeverLeftPartial) {
 INSTANTIATE_TEST_SUITE_P(Cases, SaveBreakTest, ::testing::ValuesIn(kSaveBreakCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// ---- A key typed while the year file is written ----
+
+long VoluntarySwitches(pid_t pid) {
+  std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+  const std::string field = "voluntary_ctxt_switches:";
+  for (std::string line; std::getline(status, line);) {
+    if (line.starts_with(field)) return std::stol(line.substr(field.size()));
+  }
+  return -1;
+}
+
+// Nothing can break the save, so a key waiting unread then wakes the program no more than once:
+// each of its wake-ups would end the sleep of the slowed write.
+TEST(KeyDuringTheSave, WakesTheProgramNoMoreWhileNothingCanBreak) {
+  LottoRun s({.environment = SlowWrites(100000)});  // seven writes: a save of 0.7 s
+  ASSERT_TRUE(TypeLines(s, {"1 2 3 4 5"}));
+  ASSERT_TRUE(s.WaitForInput());
+  s.Type("1\r");
+  ASSERT_TRUE(s.PumpUntil([&] { return SavesInto(s.Pid(), s.Dir().Path()); }));
+  s.Type("x");
+  std::this_thread::sleep_for(milliseconds(20));
+  const long before = VoluntarySwitches(s.Pid());
+  std::this_thread::sleep_for(milliseconds(300));
+  const long during = VoluntarySwitches(s.Pid()) - before;
+  ASSERT_TRUE(SavesInto(s.Pid(), s.Dir().Path())) << "the save lasted the 300 ms";
+  EXPECT_LT(during, 20) << "times the program was woken in 300 ms";
+  s.Type("\x7f");
+  EXPECT_EQ(FinishRun(s), 0);
+  EXPECT_EQ(s.Dir().Read("lotto52.ki"), YearFile(FixtureYear(), {1, 2, 3, 4, 5}));
+}
+
 // ---- Stopped and continued while a file operation waits ----
 
 TEST(StopDuringAFileOperation, RawModeComesBackAtOnceAndTheRunGoesOn) {
-  LottoRun s({}, {.lottosz = std::nullopt, .prepare = MakePipe});
+  LottoRun s({.jobControl = true}, {.lottosz = std::nullopt, .prepare = MakePipe});
   ASSERT_TRUE(s.WaitForInput());
   const termios raw = s.CurrentTerminalSettings();
   ASSERT_TRUE(TypeLines(s, {"1 2 3 4 5", "1"}));

@@ -73,6 +73,11 @@ struct SessionOptions {
   bool stdoutReaderGone = false;         // standard output a pipe whose reader has closed it
   bool streamsOnTerminal = false;        // standard output and error the terminal, as a shell's
   std::vector<int> ignoredSignals{};     // ignored when the program starts, as nohup does
+  std::vector<int> blockedSignals{};     // blocked when the program starts, by a parent's mask
+  // The program's process group is not orphaned, as under a job-control shell: the system stops
+  // it for a stop signal with the default action. Another process of the group sleeps there with
+  // SIGURG blocked (see GroupWitness).
+  bool jobControl = false;
   std::vector<std::string> arguments{};  // after the program's name
   // Typed before the program starts, when the terminal is still in its cooked mode (which turns
   // Enter, "\r", into a line feed and echoes the keys).
