@@ -925,5 +925,48 @@ TEST(JobControl, ASigtermToTheJobStoppedInTheBackgroundLeavesTheShellsTerminal) 
   EXPECT_EQ(s.Dir().Read("after"), s.Dir().Read("before")) << "the terminal settings as they were";
 }
 
+// ---- A stop and a continue that come close together ----
+
+// A SIGCONT that comes while the terminal is restored for the stop discards the stop: the program
+// is not left stopped. Each restore lasts 200 ms here.
+TEST(StopAndContinue, AContinueWhileTheStopIsMadeLeavesTheProgramRunning) {
+  LottoRun s({.environment = CallSeams({"LOTTO_RESTORE_DELAY_MS=200"}), .jobControl = true});
+  ASSERT_TRUE(s.WaitForInput());
+  const std::vector<std::string> shown = s.Screen();
+  const termios raw = s.CurrentTerminalSettings();
+  s.Signal(SIGTSTP);
+  std::this_thread::sleep_for(milliseconds(50));
+  s.Signal(SIGCONT);
+  std::this_thread::sleep_for(milliseconds(300));
+  EXPECT_NE(ProcessState(s.Pid()), 'T');
+  if (ProcessState(s.Pid()) == 'T') s.Signal(SIGCONT);
+  ASSERT_TRUE(s.WaitForInput());
+  EXPECT_TRUE(SameTerminalSettings(raw, s.CurrentTerminalSettings())) << "raw mode again";
+  EXPECT_TRUE(ScreenIs(s, shown));
+  FinishNormally(s);
+  EXPECT_EQ(s.WaitForExit(), 0);
+}
+
+// With no job-control shell to continue it (its process group orphaned), the system does not stop
+// the program: it goes on in raw mode, the line as it was.
+TEST(StopAndContinue, InAnOrphanedProcessGroupTheStopIsIgnored) {
+  LottoRun s;
+  ASSERT_TRUE(TypeLines(s, {"90"}));
+  ASSERT_TRUE(s.WaitForInput());
+  s.Type("8");
+  ASSERT_TRUE(s.WaitForInput());
+  const std::vector<std::string> shown = s.Screen();
+  const termios raw = s.CurrentTerminalSettings();
+  s.Signal(SIGTSTP);
+  ASSERT_TRUE(s.WaitForInput());
+  EXPECT_NE(ProcessState(s.Pid()), 'T');
+  EXPECT_TRUE(SameTerminalSettings(raw, s.CurrentTerminalSettings())) << "raw mode again";
+  EXPECT_TRUE(ScreenIs(s, shown));
+  s.Type("1 3 4 5\r");
+  ASSERT_TRUE(TypeLines(s, {"2"}));
+  EXPECT_EQ(FinishRun(s), 0);
+  EXPECT_EQ(s.Dir().Read("lotto52.ki"), YearFile(FixtureYear(), {3, 4, 5, 81, 90}));
+}
+
 }  // namespace
 }  // namespace e2e

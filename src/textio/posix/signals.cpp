@@ -82,22 +82,19 @@ void EndAsSignalled(int signal) {
 }
 
 // A stop signal with its default action, raised while held and let go once the terminal is
-// restored: a SIGCONT that comes meanwhile discards it, and the process goes on. One that came
-// before the raise is pending with it (a stop signal discards a pending SIGCONT, so it came after
-// the SIGTSTP): the stop is dropped too. In a process group that no job-control shell looks after,
-// the system drops the stop itself, and the process goes on with raw mode put back.
+// restored: a SIGCONT that comes meanwhile discards it, and the process goes on. Raising it
+// discards a SIGCONT already pending, which came after the SIGTSTP: then there is no stop. What
+// remains is the moment between that look and the raise. In a process group that no job-control
+// shell looks after, the system drops the stop itself, and the process goes on in raw mode.
 void Suspend(int) {
   const int savedErrno = errno;
   struct sigaction stop {}, handler {};
   stop.sa_handler = SIG_DFL;
   sigaction(SIGTSTP, &stop, &handler);
-  raise(SIGTSTP);
   sigset_t pending;
   sigpending(&pending);
-  if (sigismember(&pending, SIGCONT)) {
-    stop.sa_handler = SIG_IGN;  // setting it discards the pending stop
-    sigaction(SIGTSTP, &stop, nullptr);
-  } else {
+  if (!sigismember(&pending, SIGCONT)) {
+    raise(SIGTSTP);
     RestoreTerminal();
   }
   sigset_t just;
