@@ -54,7 +54,7 @@ done
 chosen_stage() { [[ " ${chosen[*]} " == *" $1 "* ]]; }
 
 # The packages of the chosen stages (the windows stage installs its own).
-suite=(cmake g++ make pkg-config libgtest-dev libvterm-dev groff-base mandoc)
+suite=(cmake g++ make pkg-config libgtest-dev libvterm-dev groff-base mandoc locales)
 packages=()
 chosen_stage gcc && packages+=("${suite[@]}")
 chosen_stage clang && packages+=("${suite[@]}" clang)

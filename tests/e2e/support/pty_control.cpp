@@ -12,6 +12,7 @@
 #include <cstring>
 #include <fstream>
 #include <string>
+#include <utility>
 
 #include "support/pty_session.h"
 
@@ -22,8 +23,10 @@ using Clock = std::chrono::steady_clock;
 constexpr auto kStopTimeout = std::chrono::seconds(10);
 
 // The text converted between two iconv character sets; a character that the target lacks, or a
-// malformed byte, becomes "?".
-std::string Convert(std::string_view text, const std::string& to, const std::string& from) {
+// malformed byte, becomes "?". With `cut`, a character that the text ends inside is left there
+// instead, for the next piece.
+std::string Convert(std::string_view text, const std::string& to, const std::string& from,
+                    std::string* cut = nullptr) {
   iconv_t converter = iconv_open(to.c_str(), from.c_str());
   if (converter == reinterpret_cast<iconv_t>(-1)) {
     ADD_FAILURE() << "iconv cannot convert from " << from << " to " << to;
@@ -38,6 +41,10 @@ std::string Convert(std::string_view text, const std::string& to, const std::str
     size_t room = sizeof buffer;
     const size_t done = iconv(converter, &in, &inLeft, &toPtr, &room);
     out.append(buffer, static_cast<size_t>(toPtr - buffer));
+    if (done == static_cast<size_t>(-1) && errno == EINVAL && cut != nullptr) {
+      cut->assign(in, inLeft);
+      break;
+    }
     if (done == static_cast<size_t>(-1) && errno != E2BIG) {
       out += '?';
       ++in;
@@ -163,9 +170,13 @@ bool PtySession::WaitForText(std::string_view text) {
   return shown;
 }
 
+// A multibyte character that the program's write was cut inside of waits for the rest.
 void PtySession::FeedScreen(std::string_view bytes) {
-  const std::string utf8 =
-      options_.charset.empty() ? std::string(bytes) : Convert(bytes, "UTF-8", options_.charset);
+  std::string utf8(bytes);
+  if (!options_.charset.empty()) {
+    const std::string whole = std::exchange(screenCut_, {}) + utf8;
+    utf8 = Convert(whole, "UTF-8", options_.charset, &screenCut_);
+  }
   vterm_input_write(vt_, utf8.data(), utf8.size());
 }
 

@@ -209,6 +209,7 @@ class PtySession {
   std::string slaveName_;
   VTerm* vt_ = nullptr;
   std::string output_, stdout_, stderr_;
+  std::string screenCut_;  // the start of a character in `charset` that the output was cut inside
   termios initialSettings_{};
   termios finalSettings_{};
   int unreadAtExit_ = 0;
