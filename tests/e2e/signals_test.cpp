@@ -420,6 +420,15 @@ TEST(HangUp, AReadOfTheTerminalGoneIsAReadFault) {
   EXPECT_TRUE(IsRuntimeError(s.Stdout(), 161));
 }
 
+// A read that began after the hang-up finds the end of the terminal's input instead of a failure:
+// the same read fault.
+TEST(HangUp, AReadOfNothingFromTheTerminalIsAReadFault) {
+  LottoRun s({.environment = CallSeams({"LOTTO_TERMINAL_HUNG_UP=1"}), .ignoredSignals = {SIGHUP}},
+             {.lottosz = std::nullopt});
+  EXPECT_EQ(s.WaitForExit(), 161);
+  EXPECT_TRUE(IsRuntimeError(s.Stdout(), 161));
+}
+
 // ---- SIGINT at a prompt, suspend and resume ----
 
 TEST(Sigint, AtAPromptActsAsCtrlC) {

@@ -123,6 +123,21 @@ TEST(Terminal, ReportsTypedAmongTheNumbersAreSwallowedWhole) {
   EXPECT_EQ(s.Dir().Read("lotto52.ki"), YearFile(FixtureYear(), {5, 12, 33, 47, 80}));
 }
 
+// More keys at one prompt than the program keeps typed ahead (64 KiB), here control keys that are
+// ignored, still leave room for those behind them: the Enter ends the line.
+TEST(Terminal, AnEnterBehindMoreKeysThanAreKeptAheadEndsItsLine) {
+  LottoRun s;
+  ASSERT_TRUE(s.WaitForInput());
+  s.Type("12 " + std::string(70 * 1024, '\x1a') + "80 5 47 33\r");
+  ASSERT_TRUE(TypeLines(s, {"1"}));
+  ASSERT_TRUE(s.WaitForInput());
+  EXPECT_TRUE(ScreenIs(s, FirstScreenRows({{"12 80 5 47 33", "", "", "", ""},
+                                           "5  12  33  47  80",
+                                           "1",
+                                           WeekRow(FixtureYear()[0])})));
+  EXPECT_EQ(FinishRun(s), 0);
+}
+
 // ---- Keys typed before the start ----
 
 // Keys typed while the shell starts the program are taken by the terminal in its cooked mode,

@@ -9,6 +9,8 @@
 //    from outside may come;
 //  - a switch back from raw mode first sleeps LOTTO_RESTORE_DELAY_MS milliseconds, so that a
 //    signal can come while the terminal is being restored;
+//  - with LOTTO_TERMINAL_HUNG_UP set, a read of a terminal returns 0, as on a terminal hung up
+//    before the read began;
 //  - an open of lottosz.dat first sleeps LOTTO_OPEN_DELAY_MS milliseconds, signals or not, as
 //    when the system does not run the process for a while between its look at the keys typed and
 //    a call that waits.
@@ -64,6 +66,15 @@ ssize_t write(int fd, const void* bytes, size_t length) {
   if (fstat(fd, &status) == 0 && S_ISREG(status.st_mode)) {
     SleepThrough(Setting("SLOW_WRITE_MICROSECONDS"));
   }
+  errno = saved;
+  return real(fd, bytes, length);
+}
+
+ssize_t read(int fd, void* bytes, size_t length) {
+  static ssize_t (*real)(int, void*, size_t);
+  NEXT(real, "read");
+  const int saved = errno;
+  if (Setting("LOTTO_TERMINAL_HUNG_UP") != 0 && isatty(fd)) return 0;
   errno = saved;
   return real(fd, bytes, length);
 }
