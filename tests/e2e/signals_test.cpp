@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 #include <thread>
 
 #include "support/lotto_run.h"
@@ -932,6 +933,71 @@ TEST(JobControl, ASigtermToTheJobStoppedInTheBackgroundLeavesTheShellsTerminal) 
   s.Type("stty -g > after; exit\r");
   EXPECT_EQ(s.WaitForExit(), 0);
   EXPECT_EQ(s.Dir().Read("after"), s.Dir().Read("before")) << "the terminal settings as they were";
+}
+
+// The process whose parent is `parent`, or 0.
+pid_t ChildOf(pid_t parent) {
+  for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
+    std::ifstream stat(entry.path() / "stat");
+    std::string line;
+    if (!std::getline(stat, line)) continue;
+    const size_t paren = line.rfind(')');
+    if (paren == std::string::npos) continue;
+    std::istringstream fields(line.substr(paren + 2));
+    char state;
+    pid_t ppid = 0;
+    fields >> state >> ppid;
+    if (ppid == parent) return static_cast<pid_t>(std::stoi(entry.path().filename().string()));
+  }
+  return 0;
+}
+
+// Whether process `pid` sleeps in the system call `number`.
+bool WaitsInSystemCall(pid_t pid, long number) {
+  std::ifstream syscall("/proc/" + std::to_string(pid) + "/syscall");
+  long now = -1;
+  return ProcessState(pid) == 'S' && syscall >> now && now == number;
+}
+
+// Stopped without its terminal restored (SIGSTOP) and continued in the background in raw mode,
+// where the run ends (a signal, or a runtime error of the draw file that a pipe brings) and the
+// program stops for the terminal; brought back, the terminal calls of its end are made again, and
+// the shell's settings are back exactly. The job is a subshell that reads the settings as soon as
+// the program has ended, before the shell takes the terminal back.
+TEST(JobControl, ARunEndedWhileItsJobIsInTheBackgroundLeavesTheShellsSettings) {
+  for (const int signal : {SIGINT, SIGTERM, 0}) {
+    LottoRun s(kInteractiveShell, {.lottosz = std::nullopt, .prepare = MakePipe});
+    ASSERT_TRUE(s.WaitForText("$"));
+    s.Type("stty -g > before; ('" + ProgramUnderTest() + "'; stty -g > after)\r");
+    ASSERT_TRUE(s.WaitForText("1. sz"));
+    s.Type("1 2 3 4 5\r");
+    ASSERT_TRUE(s.WaitForText("N ="));
+    s.Type("1\r");
+    const pid_t subshell = ChildOf(s.Pid());
+    const pid_t program = ChildOf(subshell);
+    ASSERT_NE(program, 0);
+    ASSERT_TRUE(s.PumpUntil([&] { return WaitsInSystemCall(program, SYS_openat); }));
+    kill(-getpgid(program), SIGSTOP);
+    ASSERT_TRUE(s.WaitForText("Stopped")) << "the shell has the terminal";
+    kill(program, SIGCONT);  // running in the background
+    if (signal != 0) {
+      kill(program, signal);
+    } else {
+      const int pipe = open((s.Dir() / "lottosz.dat").c_str(), O_WRONLY | O_CLOEXEC);
+      ASSERT_EQ(write(pipe, "x\n", 2), 2);
+      close(pipe);
+    }
+    if (signal != SIGTERM) {
+      ASSERT_TRUE(s.PumpUntil([&] { return ProcessState(program) == 'T'; }))
+          << "stopped for the terminal";
+    }
+    s.Type("fg\r");
+    ASSERT_TRUE(s.PumpUntil([&] { return s.Dir().Read("after").value_or("").ends_with("\n"); }))
+        << s.Dump();
+    EXPECT_EQ(s.Dir().Read("after"), s.Dir().Read("before")) << "ended by signal " << signal;
+    s.Type("exit\r");
+    EXPECT_EQ(s.WaitForExit(), 0);
+  }
 }
 
 // ---- A stop and a continue that come close together ----
