@@ -302,13 +302,15 @@ INSTANTIATE_TEST_SUITE_P(Keys, CtrlCBehindKeysTest, ::testing::Values(5000, 1000
 // Without a Ctrl-C, the keys typed meanwhile are all read after the operation, in order: ten
 // thousand times two letters and two Backspaces leave nothing, and the three letters after them
 // stand at the wait for Enter.
+// The keys' SIGURG goes to the program alone, not to the other processes of its group.
 TEST(TypedAhead, KeysTypedWhileAFileOperationWaitsAreReadInOrderAfterIt) {
-  LottoRun s({}, {.lottosz = std::nullopt, .prepare = MakePipe});
+  LottoRun s({.jobControl = true}, {.lottosz = std::nullopt, .prepare = MakePipe});
   ASSERT_TRUE(TypeLines(s, kAWholeRun));
   ASSERT_TRUE(s.WaitForSystemCall(SYS_openat));
   std::string keys;
   for (int i = 0; i < 10000; ++i) keys += "ab\x7f\x7f";
   s.Type(keys + "xyz");
+  EXPECT_FALSE(s.SignalReachedTheGroup(SIGURG));
   ASSERT_NO_FATAL_FAILURE(FeedThePipe(s));
   ASSERT_TRUE(s.WaitForInput());
   std::vector<std::string> expected = WeekOneShownScreen();

@@ -10,6 +10,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <string>
 #include <utility>
@@ -108,6 +109,22 @@ int PtySession::UnreadInput() const {
   int queued = 0;
   if (ioctl(slave_, FIONREAD, &queued) != 0) ADD_FAILURE() << "FIONREAD: " << strerror(errno);
   return queued;
+}
+
+bool PtySession::SignalReachedTheGroup(int signal) const {
+  const unsigned long long bit = 1ULL << (signal - 1);
+  for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
+    const std::string name = entry.path().filename().string();
+    if (name.find_first_not_of("0123456789") != std::string::npos || name == std::to_string(pid_))
+      continue;
+    if (getpgid(std::stoi(name)) != pid_) continue;
+    std::ifstream status(entry.path() / "status");
+    for (std::string line; std::getline(status, line);) {
+      const bool pending = line.starts_with("SigPnd:") || line.starts_with("ShdPnd:");
+      if (pending && (std::stoull(line.substr(7), nullptr, 16) & bit) != 0) return true;
+    }
+  }
+  return false;
 }
 
 void PtySession::WriteToScreen(std::string_view bytes) {

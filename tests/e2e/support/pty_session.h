@@ -76,7 +76,7 @@ struct SessionOptions {
   std::vector<int> blockedSignals{};     // blocked when the program starts, by a parent's mask
   // The program's process group is not orphaned, as under a job-control shell: the system stops
   // it for a stop signal with the default action. Another process of the group sleeps there with
-  // SIGURG blocked (see GroupWitness).
+  // SIGURG blocked (see SignalReachedTheGroup).
   bool jobControl = false;
   std::vector<std::string> arguments{};  // after the program's name
   // Typed before the program starts, when the terminal is still in its cooked mode (which turns
@@ -160,6 +160,9 @@ class PtySession {
   // The terminal settings now, and the count of typed bytes that the program has not read yet.
   termios CurrentTerminalSettings() const;
   int UnreadInput() const;
+  // With `jobControl`: whether `signal` is pending at the other process of the program's group,
+  // which blocks SIGURG.
+  bool SignalReachedTheGroup(int signal) const;
   // Writes to the terminal as another program on it would (a shell telling of a stopped job).
   void WriteToScreen(std::string_view bytes);
   // The terminal goes away, as when its window is closed: the master side is closed.
