@@ -1002,6 +1002,31 @@ TEST(JobControl, ARunEndedWhileItsJobIsInTheBackgroundLeavesTheShellsSettings) {
   }
 }
 
+// ---- What a resize or a continue redraws ----
+
+// The whole screen once, and then only what changes: a key typed later sends its echo alone.
+TEST(Redraw, AfterAResizeOrAContinueLaterPaintsAreTheChangesOnly) {
+  for (const bool resize : {true, false}) {
+    LottoRun s;
+    ASSERT_TRUE(s.WaitForInput());
+    size_t before = s.Output().size();
+    if (resize) {
+      s.Resize(80, 24);
+    } else {
+      s.Signal(SIGCONT);
+    }
+    ASSERT_TRUE(s.WaitForInput());
+    EXPECT_GT(s.Output().size() - before, 50u) << "the screen drawn again";
+    for (const char* key : {"7", "8"}) {
+      before = s.Output().size();
+      s.Type(key);
+      ASSERT_TRUE(s.WaitForInput());
+      EXPECT_LT(s.Output().size() - before, 20u) << (resize ? "resized" : "continued") << ", "
+                                                 << key << ": " << s.Output().substr(before);
+    }
+  }
+}
+
 // ---- A stop and a continue that come close together ----
 
 // A SIGCONT that comes while the terminal is restored for the stop discards the stop: the program
