@@ -603,10 +603,17 @@ const EndlessReadCase kEndlessReadCases[] = {
     {"YearFileIdlePipeCtrlC", FileRead::kYearFile, Source::kPipeIdle, Break::kCtrlC},
     {"YearFileAfterAGigabyteOfNulsSigint", FileRead::kYearFile, Source::kHugeGap, Break::kSigint},
     {"YearFileAfterAGigabyteOfNulsCtrlC", FileRead::kYearFile, Source::kHugeGap, Break::kCtrlC},
-    {"DrawFilePipeWithoutWriterCtrlCSigurgIgnoredAtStart", FileRead::kDrawFile,
-     Source::kPipeNoWriter, Break::kCtrlC, {SIGURG}},
-    {"DrawFileFromDevZeroCtrlCSigurgBlockedAtStart", FileRead::kDrawFile, Source::kDevZero,
-     Break::kCtrlC, {}, {SIGURG}},
+    {"DrawFilePipeWithoutWriterCtrlCSigurgIgnoredAtStart",
+     FileRead::kDrawFile,
+     Source::kPipeNoWriter,
+     Break::kCtrlC,
+     {SIGURG}},
+    {"DrawFileFromDevZeroCtrlCSigurgBlockedAtStart",
+     FileRead::kDrawFile,
+     Source::kDevZero,
+     Break::kCtrlC,
+     {},
+     {SIGURG}},
 };
 
 // Whether process `pid` has a descriptor open on the file `path`.
@@ -1021,8 +1028,8 @@ TEST(Redraw, AfterAResizeOrAContinueLaterPaintsAreTheChangesOnly) {
       before = s.Output().size();
       s.Type(key);
       ASSERT_TRUE(s.WaitForInput());
-      EXPECT_LT(s.Output().size() - before, 20u) << (resize ? "resized" : "continued") << ", "
-                                                 << key << ": " << s.Output().substr(before);
+      EXPECT_LT(s.Output().size() - before, 20u)
+          << (resize ? "resized" : "continued") << ", " << key << ": " << s.Output().substr(before);
     }
   }
 }

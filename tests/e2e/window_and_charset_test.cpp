@@ -160,8 +160,8 @@ class MadeLocale {
  public:
   MadeLocale(const std::string& source, const std::string& charmap) {
     const std::string made = (dir_ / source).string();
-    const std::string command = "localedef -i " + source + " -f " + charmap + " '" + made +
-                                "' >/dev/null 2>&1";
+    const std::string command =
+        "localedef -i " + source + " -f " + charmap + " '" + made + "' >/dev/null 2>&1";
     made_ = std::system(command.c_str()) == 0;
   }
   bool Made() const { return made_; }

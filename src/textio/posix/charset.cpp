@@ -154,7 +154,8 @@ bool IsMultibyte(Converter& fromTerminal) {
 // The characters typed in a multibyte set, decoded with iconv.
 class IconvMultibyte final : public MultibyteCharset {
  public:
-  explicit IconvMultibyte(const CharsetName& name) : name_(name), fromTerminal_(kUtf32, name.text) {}
+  explicit IconvMultibyte(const CharsetName& name)
+      : name_(name), fromTerminal_(kUtf32, name.text) {}
 
   bool Names(const CharsetName& name) const { return name_.View() == name.View(); }
 

@@ -28,12 +28,14 @@ int textFailure = 0;
 // A reader that is gone makes the write fail with EPIPE, told as any other failure, instead of
 // ending the process by SIGPIPE: the text is then known not to be shown.
 bool WriteText(int fd, std::string_view text) {
-  struct sigaction ignore {}, before {};
+  struct sigaction ignore {};
+  struct sigaction before {};
   ignore.sa_handler = SIG_IGN;
   sigaction(SIGPIPE, &ignore, &before);
   errno = 0;
   const bool written = WriteAll(fd, text.data(), text.size());
-  if (!written) textFailure = errno != 0 ? errno : EIO;  // a write that took nothing gives no reason
+  // A write that took nothing gives no reason.
+  if (!written) textFailure = errno != 0 ? errno : EIO;
   sigaction(SIGPIPE, &before, nullptr);
   return written;
 }

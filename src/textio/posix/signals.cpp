@@ -88,7 +88,8 @@ void EndAsSignalled(int signal) {
 // shell looks after, the system drops the stop itself, and the process goes on in raw mode.
 void Suspend(int) {
   const int savedErrno = errno;
-  struct sigaction stop {}, handler {};
+  struct sigaction stop {};
+  struct sigaction handler {};
   stop.sa_handler = SIG_DFL;
   sigaction(SIGTSTP, &stop, &handler);
   sigset_t pending;
