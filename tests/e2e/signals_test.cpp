@@ -972,10 +972,15 @@ bool WaitsInSystemCall(pid_t pid, long number) {
 // where the run ends (a signal, or a runtime error of the draw file that a pipe brings) and the
 // program stops for the terminal; brought back, the terminal calls of its end are made again, and
 // the shell's settings are back exactly. The job is a subshell that reads the settings as soon as
-// the program has ended, before the shell takes the terminal back.
+// the program has ended; the shell is dash, which puts no settings of its own back when a job
+// stops, as bash does.
 TEST(JobControl, ARunEndedWhileItsJobIsInTheBackgroundLeavesTheShellsSettings) {
+  const SessionOptions dash = {.program = "/bin/dash",
+                               .environment = {"PS1=$ ", "ENV"},
+                               .streamsOnTerminal = true,
+                               .arguments = {"-i"}};
   for (const int signal : {SIGINT, SIGTERM, 0}) {
-    LottoRun s(kInteractiveShell, {.lottosz = std::nullopt, .prepare = MakePipe});
+    LottoRun s(dash, {.lottosz = std::nullopt, .prepare = MakePipe});
     ASSERT_TRUE(s.WaitForText("$"));
     s.Type("stty -g > before; ('" + ProgramUnderTest() + "'; stty -g > after)\r");
     ASSERT_TRUE(s.WaitForText("1. sz"));
@@ -1000,7 +1005,7 @@ TEST(JobControl, ARunEndedWhileItsJobIsInTheBackgroundLeavesTheShellsSettings) {
       ASSERT_TRUE(s.PumpUntil([&] { return ProcessState(program) == 'T'; }))
           << "stopped for the terminal";
     }
-    s.Type("fg\r");
+    s.Type("fg\n");  // the terminal is still in the program's raw mode
     ASSERT_TRUE(s.PumpUntil([&] { return s.Dir().Read("after").value_or("").ends_with("\n"); }))
         << s.Dump();
     EXPECT_EQ(s.Dir().Read("after"), s.Dir().Read("before")) << "ended by signal " << signal;
