@@ -64,7 +64,7 @@ struct Replacement {
   int target = -1;     // the file replaced, as the system opened it
   int directory = -1;  // the directory whose entry `name` is the file replaced
   const char* name = nullptr;
-  struct stat old {};  // the file replaced, when it was opened
+  struct stat old {};       // the file replaced, when it was opened
   char file[NAME_MAX + 1];  // the new file's name in the directory, once it has one
   bool unnamed = false;
   // `file` names a file that this process made and has not renamed yet.
@@ -139,8 +139,8 @@ bool NoUnnamedFileThere() {
 // mount, no /proc to name an unnamed file by): the file is then written in place. A full disk, a
 // fault of the device and the like are failures of the save instead.
 bool Refused() {
-  return errno == EACCES || errno == EPERM || errno == EBUSY || errno == EXDEV ||
-         errno == ENOENT || errno == EMLINK || errno == ENAMETOOLONG || errno == EOPNOTSUPP;
+  return errno == EACCES || errno == EPERM || errno == EBUSY || errno == EXDEV || errno == ENOENT ||
+         errno == EMLINK || errno == ENAMETOOLONG || errno == EOPNOTSUPP;
 }
 
 // The new file's name in the directory, ".NAME.XXXXXX" (new_file_name.h): the letters differ
@@ -160,8 +160,8 @@ int MakeNamedFile() {
   ChooseNewLetters(file, state);
   for (int tries = 0; tries < 100;) {
     const AllSignalsHeld held;
-    const int fd = openat(replacement.directory, file,
-                          O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, 0600);
+    const int fd =
+        openat(replacement.directory, file, O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, 0600);
     if (fd >= 0) {
       replacement.made = 1;
       return fd;
@@ -178,9 +178,8 @@ int MakeNamedFile() {
 // allows it. -1, with errno set, when none can be made.
 int MakeNewFile() {
   replacement.unnamed = true;
-  const int fd = Retried([] {
-    return openat(replacement.directory, ".", O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
-  });
+  const int fd = Retried(
+      [] { return openat(replacement.directory, ".", O_TMPFILE | O_RDWR | O_CLOEXEC, 0600); });
   if (fd >= 0 || !NoUnnamedFileThere()) return fd;
   replacement.unnamed = false;
   return MakeNamedFile();
