@@ -43,16 +43,11 @@ FirstScreen Reaching(Reached reached) {
 
 // ---- An unprivileged user meets permissions (root would pass every check) ----
 
-// The program is copied where any user may run it: the build tree may lie below a directory that
-// is closed to others.
 class AsAnotherUser : public ::testing::Test {
  protected:
   void SetUp() override {
     if (geteuid() != 0) GTEST_SKIP() << "running the program as another user needs root";
-    program_ = programDir_ / "lotto";
-    fs::copy_file(ProgramUnderTest(), program_);
-    fs::permissions(programDir_.Path(), fs::perms(0755));
-    fs::permissions(program_, fs::perms(0755));
+    program_ = ProgramForAnyUser(programDir_);
     dir_.Write("lottosz.dat", YearText(FixtureYear()));
     fs::permissions(dir_ / "lottosz.dat", fs::perms(0644));
     fs::permissions(dir_.Path(), fs::perms(0777));

@@ -115,6 +115,10 @@ std::vector<std::string> SlowWrites(int microseconds);
 // the new file that replaces it.
 bool SavesInto(pid_t pid, const std::filesystem::path& dir);
 
+// A copy of the program in `dir`, where any user may run it (the build tree may lie below a
+// directory that is closed to others).
+std::filesystem::path ProgramForAnyUser(const WorkDir& dir);
+
 // Waits for the program to end and checks that it stopped with runtime error `code`: that status,
 // the message alone on standard output, nothing on standard error, the terminal settings restored.
 void ExpectRuntimeErrorStop(PtySession& session, int code);
