@@ -110,8 +110,9 @@ TEST_F(AsAnotherUser, WritableYearFileInADirectoryWithoutWritePermissionIsWritte
   EXPECT_EQ(NamesIn(dir_.Path()), kTheTwoFiles);
 }
 
-// A directory with the sticky bit (as /tmp) refuses to let another user's file be replaced; the
-// user may write it, and it is written in place.
+// Another user's file in a directory with the sticky bit (as /tmp): no new file could take its
+// owner (and the directory would refuse the rename); the user may write it, and it is written in
+// place.
 TEST_F(AsAnotherUser, AnotherUsersYearFileInAStickyDirectoryIsWrittenInPlace) {
   WriteOldYearForAnyone();
   fs::permissions(dir_.Path(), fs::perms(01777));
