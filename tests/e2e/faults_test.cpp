@@ -17,13 +17,9 @@ namespace {
 
 namespace fs = std::filesystem;
 
-const std::vector<std::string> kEntry = {"1 2 3 4 5", "1"};
-const Week kWeek52 = {1, 2, 3, 4, 5};
 const std::string kReportHeading = "A kihúzott számok gyakorisága.";
-const std::string kOldYear = "an older year\r\n";
 const RunFiles kWithAnOldYear = {
     .prepare = [](const WorkDir& dir) { dir.Write("lotto52.ki", kOldYear); }};
-const std::vector<std::string> kTheTwoFiles = {"lotto52.ki", "lottosz.dat"};
 
 std::string NewYear() {
   return YearFile(FixtureYear(), kWeek52);

@@ -22,10 +22,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-const std::vector<std::string> kEntry = {"1 2 3 4 5", "1"};
-const Week kWeek52 = {1, 2, 3, 4, 5};
-const std::string kOldYear = "an older year\r\n";
-const std::vector<std::string> kTheTwoFiles = {"lotto52.ki", "lottosz.dat"};
 // Users that no account names, by their IDs alone.
 constexpr uid_t kUserA = 1001;
 constexpr uid_t kUserB = 1002;
