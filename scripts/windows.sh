@@ -52,7 +52,7 @@ cases+='|Cases/(WeekEntry|WindowSize|Statistics|Report|YearFile'
 cases+='|ChangedYearFile|MalformedYearFile|MalformedTypedNumber|UnwritableYearFile)Test\.'
 cases+='|Cases/CtrlCTest\..*/(AtTheFirstPrompt|AtTheWeekPrompt|AtTheWaitAfterTheCompletionMessage)'
 cases+='|Cases/RefusedStartTest\..*/NoControllingTerminal'
-cases+='|Cases/YearFileKindTest\..*/(HardLinksWrittenInPlace|ChainOfSymbolicLinksLeadsToTheFileReplaced))'
+cases+='|Cases/YearFileKindTest\..*/(HardLinksWrittenInPlace|ChainOfSymbolicLinksLeadsToTheFileWritten))'
 cmake --preset test >/dev/null
 cmake --build --preset test --target e2e_tests -j"$(nproc)"
 LOTTO_BINARY="$root/build/windows-test/lotto.exe" \

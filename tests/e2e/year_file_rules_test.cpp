@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 
@@ -283,6 +284,9 @@ INSTANTIATE_TEST_SUITE_P(Cases, PropertiesTest, ::testing::ValuesIn(kPropertiesC
 TEST(RefusedRename, ABindMountedYearFileIsWrittenThroughTheMount) {
   if (geteuid() != 0) GTEST_SKIP() << "a mount namespace needs root";
   if (IsWindowsProgram(ProgramUnderTest())) GTEST_SKIP() << "a Linux mount";
+  if (std::system("unshare --mount --propagation private true 2>/dev/null") != 0) {
+    GTEST_SKIP() << "no mount namespace can be made here";
+  }
   LottoRun s(
       {.program = "/usr/bin/unshare",
        .arguments = {"--mount", "--propagation", "private", "/bin/sh", "-c",
