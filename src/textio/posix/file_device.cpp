@@ -60,10 +60,10 @@ void CloseIfOpen(int& fd) {
 // system allows it (O_TMPFILE); elsewhere its name is kept where the handler of a signal that ends
 // the process finds it to remove it. One file is replaced at a time.
 struct Replacement {
-  int fd = -1;         // the new file, while it is open
-  int target = -1;     // the file replaced, as the system opened it
-  int directory = -1;  // the directory whose entry `name` is the file replaced
-  const char* name = nullptr;
+  int fd = -1;              // the new file, while it is open
+  int target = -1;          // the file replaced, as the system opened it
+  int directory = -1;       // the directory whose entry `name` is the file replaced
+  char name[NAME_MAX + 1];  // the last part of the name given
   struct stat old {};       // the file replaced, when it was opened
   char file[NAME_MAX + 1];  // the new file's name in the directory, once it has one
   bool unnamed = false;
@@ -96,13 +96,14 @@ bool IsTerminal(int fd) {
 }
 
 // Opens, as `replacement.directory`, the directory that the name given names before its last
-// part, as the user wrote it ("." for a name without one), and points `replacement.name` at that
-// last part.
+// part, as the user wrote it ("." for a name without one), and keeps that last part as
+// `replacement.name`.
 bool OpenDirectoryOf(const char* name) {
   const size_t length = DirectoryLength(name, "/");
-  replacement.name = name + length;
-  char path[PATH_MAX] = ".";
   size_t used = 0;
+  if (!AppendToPath(replacement.name, sizeof replacement.name, used, name + length)) return false;
+  char path[PATH_MAX] = ".";
+  used = 0;
   if (length > 0 && !AppendToPath(path, sizeof path, used, {name, length})) return false;
   replacement.directory = Retried([&] { return open(path, O_RDONLY | O_DIRECTORY | O_CLOEXEC); });
   return replacement.directory >= 0;
