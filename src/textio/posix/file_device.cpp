@@ -4,7 +4,7 @@
 #include <limits.h>
 #include <linux/fs.h>
 #include <signal.h>
-#include <stdio.h>
+#include <stdio.h>  // renameat
 #include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
@@ -15,7 +15,9 @@
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
+#include <string_view>
 
+#include "textio/decimal.h"
 #include "textio/file_call_policy.h"
 #include "textio/io_error.h"
 #include "textio/new_file_name.h"
@@ -317,8 +319,10 @@ bool TakeProperties(int fd) {
 
 // The unnamed new file gets a name: through /proc, or without it where the process may.
 bool LinkUnnamedFile(int fd) {
-  char path[32];
-  snprintf(path, sizeof path, "/proc/self/fd/%d", fd);
+  constexpr std::string_view kDescriptors = "/proc/self/fd/";
+  char path[kDescriptors.size() + kLongestDecimal + 1];
+  std::memcpy(path, kDescriptors.data(), kDescriptors.size());
+  path[kDescriptors.size() + FormatDecimal(fd, path + kDescriptors.size())] = '\0';
   if (linkat(AT_FDCWD, path, replacement.directory, replacement.file, AT_SYMLINK_FOLLOW) == 0) {
     return true;
   }
