@@ -9,8 +9,9 @@
 // file in its directory, private to the process (on Linux unnamed where the file system allows
 // it, else ".NAME.XXXXXX"), which the close flushes to the disk, gives every property of the old
 // file (owner, group, permission bits, extended attributes such as ACLs) and renames over it.
-// Whatever ends the process before, the file is the old one or the whole new one; a failed write
-// or close removes the new file. A file that cannot be replaced as the same file is written in
+// Whatever ends the process before, the file is the old one or the whole new one (a file not there
+// before is made so too, where the new file can be unnamed); a failed write or close removes the
+// new file. A file that cannot be replaced as the same file is written in
 // place, as a redirection writes it: a named pipe, a device, a file with other hard links, a name
 // that is a symbolic link or a mount, a file in a directory that keeps every name it is given
 // (append-only), a file whose properties the new one cannot all take, and one where the system

@@ -133,14 +133,17 @@ TEST(InterruptedSave, SigkillAtAnyMomentLeavesTheOldFileOrTheWholeNewOne) {
 
 // While the year is written, the new file is the process's own, whatever the old file's mode (here
 // 0644): no other user may open it, and where the file system allows it, it has no name at all,
-// so that a SIGKILL then leaves nothing. A named one is left by SIGKILL alone.
+// so that a SIGKILL then leaves nothing, not even on the first save. A named one is left by
+// SIGKILL alone.
 struct NewFileCase {
   const char* name;
   friend void PrintTo(const NewFileCase& c, std::ostream* out) { *out << c.name; }
   bool unnamed;
+  bool oldFile;
 };
 
-const NewFileCase kNewFileCases[] = {{"Unnamed", true}, {"Named", false}};
+const NewFileCase kNewFileCases[] = {
+    {"Unnamed", true, true}, {"Named", false, true}, {"UnnamedOnTheFirstSave", true, false}};
 
 class NewFileTest : public ::testing::TestWithParam<NewFileCase> {};
 
@@ -151,21 +154,27 @@ TEST_P(NewFileTest, IsPrivateWhileTheYearIsWritten) {
   }
   std::vector<std::string> environment = SlowWrites(kWriteDelayMicroseconds);
   if (!c.unnamed) environment.push_back("NO_UNNAMED_FILES=1");
-  LottoRun s({.environment = environment}, {.prepare = [](const WorkDir& dir) {
+  LottoRun s({.environment = environment}, {.prepare = [&](const WorkDir& dir) {
+               if (!c.oldFile) return;
                dir.Write("lotto52.ki", kOldYear);
                std::filesystem::permissions(dir / "lotto52.ki", std::filesystem::perms(0644));
              }});
+  const std::vector<std::string> before = NamesIn(s.Dir().Path());
   ASSERT_TRUE(StartSave(s, s.Dir().Path()));
   std::optional<struct stat> file;
   ASSERT_TRUE(s.PumpUntil([&] { return (file = NewFileOf(s.Pid(), s.Dir().Path())).has_value(); }))
       << "the new file is never open";
-  EXPECT_EQ(file->st_mode & 0777, 0600u);
+  if (c.oldFile) {
+    EXPECT_EQ(file->st_mode & 0777, 0600u);
+  }
   std::vector<std::string> names = NamesIn(s.Dir().Path());
   EXPECT_EQ(std::erase_if(names, IsAnUnfinishedYearFile), c.unnamed ? 0u : 1u);
   s.Signal(SIGKILL);
   EXPECT_EQ(s.WaitForExit(), 128 + SIGKILL);
-  EXPECT_EQ(s.Dir().Read("lotto52.ki"), kOldYear);
-  EXPECT_EQ(NamesIn(s.Dir().Path()).size(), c.unnamed ? 2u : 3u);
+  EXPECT_EQ(s.Dir().Read("lotto52.ki"), c.oldFile ? std::optional(kOldYear) : std::nullopt);
+  names = NamesIn(s.Dir().Path());
+  EXPECT_EQ(std::erase_if(names, IsAnUnfinishedYearFile), c.unnamed ? 0u : 1u);
+  EXPECT_EQ(names, before);
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, NewFileTest, ::testing::ValuesIn(kNewFileCases),

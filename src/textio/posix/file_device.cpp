@@ -102,6 +102,7 @@ bool IsTerminal(int fd) {
 // `replacement.name`.
 bool OpenDirectoryOf(const char* name) {
   const size_t length = DirectoryLength(name, "/");
+  if (name[length] == '\0') return false;  // "", "dir/": no file's own name
   size_t used = 0;
   if (!AppendToPath(replacement.name, sizeof replacement.name, used, name + length)) return false;
   char path[PATH_MAX] = ".";
@@ -178,14 +179,19 @@ int MakeNamedFile() {
 }
 
 // The new file, private to the process from the moment it exists: unnamed where the file system
-// allows it. -1, with errno set, when none can be made.
-int MakeNewFile() {
+// allows it. One that replaces no file is unnamed or not made (-1, EOPNOTSUPP): with no name it
+// takes what a file made by the open would (0666 less the umask, or the directory's default ACL).
+// -1, with errno set, when none can be made.
+int MakeNewFile(bool replacesAFile) {
   replacement.unnamed = true;
+  const mode_t mode = replacesAFile ? 0600 : 0666;
   const int fd = Retried(
-      [] { return openat(replacement.directory, ".", O_TMPFILE | O_RDWR | O_CLOEXEC, 0600); });
+      [&] { return openat(replacement.directory, ".", O_TMPFILE | O_RDWR | O_CLOEXEC, mode); });
   if (fd >= 0 || !NoUnnamedFileThere()) return fd;
   replacement.unnamed = false;
-  return MakeNamedFile();
+  if (replacesAFile) return MakeNamedFile();
+  errno = EOPNOTSUPP;
+  return -1;
 }
 
 void ForgetReplacement() {
@@ -193,16 +199,18 @@ void ForgetReplacement() {
   CloseIfOpen(replacement.directory);
 }
 
-// Whether the file opened is replaced: a regular file with one link that its directory names
-// itself, in a directory that lets names go. When it is, the new file is made; a system that
-// refuses it leaves the file to be written in place. A failure to make it (a full disk, too many
-// files open) fails the open.
-uint16_t StartReplacement(const char* name, int fd, const struct stat& opened, bool& replacing) {
+// Whether the file opened (`fd`, `opened`), or the one that the name is to have (none: -1, null),
+// is replaced: a regular file with one link that its directory names itself, in a directory that
+// lets names go. When it is, the new file is made; a system that refuses it leaves the file to be
+// written in place, or made by the open. A failure to make it (a full disk, too many files open)
+// fails the open.
+uint16_t StartReplacement(const char* name, int fd, const struct stat* opened, bool& replacing) {
   replacing = false;
-  if (replacement.fd >= 0 || opened.st_nlink != 1) return 0;
+  if (replacement.fd >= 0 || (opened != nullptr && opened->st_nlink != 1)) return 0;
   uint16_t failure = 0;
-  if (OpenDirectoryOf(name) && EntryIsTheFileOpened(opened) && !DirectoryKeepsItsNames()) {
-    replacement.fd = MakeNewFile();
+  if (OpenDirectoryOf(name) && (opened == nullptr || EntryIsTheFileOpened(*opened)) &&
+      !DirectoryKeepsItsNames()) {
+    replacement.fd = MakeNewFile(opened != nullptr);
     replacing = replacement.fd >= 0;
     if (!replacing && !Refused()) failure = Failure(FileOperation::kOpen);
   }
@@ -211,7 +219,7 @@ uint16_t StartReplacement(const char* name, int fd, const struct stat& opened, b
     return failure;
   }
   replacement.target = fd;
-  replacement.old = opened;
+  if (opened != nullptr) replacement.old = *opened;
   return 0;
 }
 
@@ -221,13 +229,15 @@ uint16_t Empty(int fd, FileOperation operation) {
   return Failure(operation);
 }
 
-// Whether the open of the name cannot wait: it names a regular file, or none yet. The ending
-// signals then wait from before the open, which may create the file, so that a run they end
-// leaves no file that it made empty.
-bool OpensAtOnce(const char* name) {
+// What the name given leads to before it is opened.
+enum class Found { kRegularFile, kNoFile, kDanglingLink, kOther };
+
+Found WhatIsThere(const char* name) {
   struct stat status;
-  if (stat(name, &status) == 0) return S_ISREG(status.st_mode);
-  return errno == ENOENT;
+  if (stat(name, &status) == 0)
+    return S_ISREG(status.st_mode) ? Found::kRegularFile : Found::kOther;
+  if (errno != ENOENT) return Found::kOther;
+  return lstat(name, &status) == 0 ? Found::kDanglingLink : Found::kNoFile;
 }
 
 // The name given, opened by the system as a shell redirection opens it (every check of the system
@@ -235,10 +245,20 @@ bool OpensAtOnce(const char* name) {
 // yet. A regular file holds the ending signals until it is closed, and is replaced where it can be
 // (StartReplacement), else emptied and written in place. A named pipe, a device or a socket is
 // written in place and holds no signal: its open or writes may wait for ever. A terminal is
-// refused; so is a directory, by the system.
+// refused; so is a directory, by the system. Where the name is nothing yet, the new file takes it
+// at the close, and whatever ends the run before leaves no file; where it cannot be made so, the
+// open makes the file, with the ending signals held from before it, so that a run they end leaves
+// no file made empty.
 uint16_t OpenForWriting(const char* name, int& fd) {
-  const bool held = OpensAtOnce(name);
+  const Found found = WhatIsThere(name);
+  const bool held = found != Found::kOther;
   if (held) HoldEndingSignalsUntilClosed();
+  if (found == Found::kNoFile) {
+    bool replacing = false;
+    const uint16_t failure = StartReplacement(name, -1, nullptr, replacing);
+    if (replacing) fd = replacement.fd;
+    if (replacing || failure != 0) return failure;
+  }
   fd = OpenRetried(name, O_WRONLY | O_CREAT);
   if (fd < 0) return Failure(FileOperation::kOpen);
   struct stat opened {};
@@ -249,7 +269,7 @@ uint16_t OpenForWriting(const char* name, int& fd) {
   } else {
     if (!held) HoldEndingSignalsUntilClosed();
     bool replacing = false;
-    failure = StartReplacement(name, fd, opened, replacing);
+    failure = StartReplacement(name, fd, &opened, replacing);
     if (replacing) {
       fd = replacement.fd;
       return 0;
@@ -374,8 +394,16 @@ void RemoveNewFileName() {
 }
 
 // The replacement refused: the old file, whole until now, is emptied and takes the new file's
-// bytes where it is, as a shell redirection writes it.
+// bytes where it is, as a shell redirection writes it; where there was none, the file is made as
+// the open makes it.
 uint16_t WriteInPlace(int from) {
+  if (replacement.target < 0) {
+    replacement.target = Retried([] {
+      return openat(replacement.directory, replacement.name,
+                    O_WRONLY | O_CREAT | O_CLOEXEC | O_NOCTTY, 0666);
+    });
+    if (replacement.target < 0) return Failure(FileOperation::kOpen);
+  }
   const int to = replacement.target;
   const uint16_t emptied = Empty(to, FileOperation::kWrite);
   if (emptied != 0) return emptied;
@@ -397,7 +425,7 @@ uint16_t WriteInPlace(int from) {
 uint16_t FinishReplacement(int fd) {
   replacement.fd = -1;
   uint16_t failure = 0;
-  if (!TakeProperties(fd)) {
+  if (replacement.target >= 0 && !TakeProperties(fd)) {
     RemoveNewFileName();
     failure = WriteInPlace(fd);
   } else if (Retried([&] { return fsync(fd); }) != 0) {
@@ -409,11 +437,12 @@ uint16_t FinishReplacement(int fd) {
   }
   RemoveNewFileName();
   close(fd);
-  if (close(replacement.target) != 0 && failure == 0) {
+  const int target = replacement.target;
+  replacement.target = -1;
+  if (target >= 0 && close(target) != 0 && failure == 0) {
     failure = IoErrorFromErrno(errno, FileOperation::kClose);
   }
-  replacement.target = -1;
-  ForgetReplacement();
+  CloseIfOpen(replacement.directory);
   return failure;
 }
 
