@@ -1,21 +1,24 @@
 #!/usr/bin/env bash
-# Checks what is shipped, each with the whole end-to-end suite run against its binary:
+# Checks what is shipped:
 # - the release build (the `release` preset) as `cmake --install` puts it, with DESTDIR and a
-#   prefix of its own;
+#   prefix of its own, the whole end-to-end suite run against its binary; then the uninstall
+#   that the README gives, which must leave none of its files or directories;
 # - the Debian package, built by `dpkg-buildpackage -us -uc -b` from the tracked files as they are
 #   in the working tree, as a build server builds it: without a controlling terminal, as `nobody`
 #   when run as root, the test suite run at build time. Then lintian, pedantic and experimental
 #   included, on it and on the source package; a second build, under another umask in another
-#   directory, as the user, without the tests, which must give the same bytes; and the package
-#   unpacked into a scratch root, its fields and files.
+#   directory, as the user, without the tests, which must give the same bytes; the package
+#   unpacked into a scratch root, its fields and files; and, run as root, its autopkgtest
+#   (debian/tests), the end-to-end suite against the package installed by autopkgtest's chroot
+#   runner into a copy-on-write view of this machine (an overlay of / in a mount namespace of its
+#   own), so that nothing of the install outlives the check.
 # The end-to-end tests come from the `test` preset's build (build/test), built here if need be.
 # LOTTO_PACKAGE_TESTS, a ctest regular expression, narrows them.
 #   scripts/check-package.sh
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 tests=${LOTTO_PACKAGE_TESTS:-.}
-"$root/scripts/install-missing.sh" cmake g++ make pkg-config libgtest-dev libvterm-dev \
-  groff-base man-db mandoc dpkg-dev debhelper lintian git
+"$root/scripts/install-missing.sh" --for build package
 
 scratch=$(mktemp -d "${TMPDIR:-/tmp}/lotto-package.XXXXXX")
 trap 'rm -rf "$scratch"' EXIT
@@ -38,27 +41,32 @@ check_manual_page() {
   [ -z "$warnings" ] || fail "$1: $warnings"
 }
 same_bytes() { cmp -s "$1" "$2" || fail "$1 is not $2"; }
-# The documentation directory: the copyright file and the changelog as kept in debian/, the
-# README (compressed in the package) and the sample year.
-check_documents() {
-  local doc=$1 readme=$2
-  same_bytes "$doc/copyright" debian/copyright
-  gzip -dc "$doc/changelog.gz" | cmp -s - debian/changelog || fail "$doc/changelog.gz is not debian/changelog"
-  case $readme in
-    *.gz) gzip -dc "$doc/$readme" | cmp -s - README.md || fail "$doc/$readme is not README.md" ;;
-    *) same_bytes "$doc/$readme" README.md ;;
-  esac
+# A compressed file holds the bytes of an uncompressed one.
+same_bytes_compressed() { gzip -dc "$1" | cmp -s - "$2" || fail "$1 is not $2, compressed"; }
+# The documentation directory of the upstream install: the licence, the changelog, the README and
+# the sample year.
+check_upstream_documents() {
+  local doc=$1 name
+  for name in LICENSE NEWS.md README.md; do same_bytes "$doc/$name" "$name"; done
   same_bytes "$doc/examples/lottosz.dat" examples/lottosz.dat
 }
-# What an install holds under its prefix; the package compresses the README, as dh_compress does,
-# and adds lintian's overrides.
+# The package's: Debian's copyright file in place of the licence, its changelog beside the
+# upstream news, and these and the README compressed (dh_compress).
+check_package_documents() {
+  local doc=$1
+  same_bytes "$doc/copyright" debian/copyright
+  same_bytes_compressed "$doc/changelog.gz" debian/changelog
+  same_bytes_compressed "$doc/NEWS.md.gz" NEWS.md
+  same_bytes_compressed "$doc/README.md.gz" README.md
+  same_bytes "$doc/examples/lottosz.dat" examples/lottosz.dat
+}
+# What an install holds under its prefix: the program, its manual page, and the documents named.
 installed_files() {
-  local prefix=$1 readme=$2
-  shift 2
-  printf '%s\n' "$prefix/bin/lotto" "$prefix/share/doc/lotto/$readme" \
-    "$prefix/share/doc/lotto/changelog.gz" "$prefix/share/doc/lotto/copyright" \
-    "$prefix/share/doc/lotto/examples/lottosz.dat" "$prefix/share/man/man1/lotto.1.gz" "$@" |
-    LC_ALL=C sort
+  local prefix=$1 name
+  shift
+  { printf '%s\n' "$prefix/bin/lotto" "$prefix/share/doc/lotto/examples/lottosz.dat" \
+      "$prefix/share/man/man1/lotto.1.gz"
+    for name in "$@"; do echo "$prefix/$name"; done; } | LC_ALL=C sort
 }
 # The end-to-end suite of the tests' build, run against another binary.
 # Its output is shown whole when a test fails, else its summary.
@@ -90,11 +98,20 @@ cmake --build --preset release -j"$(nproc)" >/dev/null
 version=$(sed -n 's/^CMAKE_PROJECT_VERSION:[A-Z]*=//p' build/release/CMakeCache.txt)
 DESTDIR="$scratch/destdir" cmake --install build/release --prefix /opt/lotto >/dev/null
 installed="$scratch/destdir/opt/lotto"
-expect_files "$scratch/destdir" "$(installed_files opt/lotto README.md)"
+expect_files "$scratch/destdir" "$(installed_files opt/lotto share/doc/lotto/{LICENSE,NEWS.md,README.md})"
 [ -x "$installed/bin/lotto" ] || fail "the installed lotto is not executable"
 check_manual_page "$installed/share/man/man1/lotto.1.gz"
-check_documents "$installed/share/doc/lotto" README.md
+check_upstream_documents "$installed/share/doc/lotto"
 run_e2e_tests "$installed/bin/lotto"
+echo "== the uninstall, as the README gives it, of an install into a prefix of its own"
+# install_manifest.txt names the files without DESTDIR: the install is made where it is named.
+cmake --install build/release --prefix "$scratch/prefix" >/dev/null
+manifest=build/release/install_manifest.txt
+xargs rm <"$manifest"
+sed 's|/[^/]*$||' "$manifest" | LC_ALL=C sort -ru | xargs rmdir --ignore-fail-on-non-empty
+left=$(cd "$scratch/prefix" && find . \( -type f -o -path '*/bin' -o -path '*/man1' -o -path '*/doc/lotto*' \) -print)
+[ -z "$left" ] || fail "the uninstall left"$'\n'"$left"
+echo "nothing of it left"
 
 # The source: the tracked files as the working tree has them (a new file counts once added).
 source_commit=$(git stash create)
@@ -129,7 +146,7 @@ fi
 build_package "$first/lotto-$version" env HOME="$first/home" TMPDIR="$first/home" \
   "${builder[@]}" setsid --wait
 test_summary "$first/build.log"
-debs=$(cd "$first" && ls ./*.deb | sed 's|^\./||')
+debs=$(cd "$first" && find . -maxdepth 1 -name '*.deb' | sed 's|^\./||' | LC_ALL=C sort)
 echo "$debs"
 
 echo "== lintian"
@@ -143,7 +160,7 @@ findings=$(lintian --pedantic --display-info --display-experimental \
   --fail-on error,warning,info,pedantic,experimental ${suppress:+--suppress-tags "$suppress"} \
   "$first/lotto_${version}_"*.changes "$first/lotto_$version.dsc" 2>&1) || status=$?
 findings=$(grep -v '^running with root privileges is not recommended!$' <<<"$findings" || true)
-[ "$status" -eq 0 ] && [ -z "$findings" ] || fail "lintian (status $status):"$'\n'"$findings"
+if [ "$status" -ne 0 ] || [ -n "$findings" ]; then fail "lintian (status $status):"$'\n'"$findings"; fi
 echo "no findings"
 
 echo "== reproducible: the same packages under umask 0002, elsewhere, without the tests"
@@ -180,12 +197,37 @@ esac
 echo "Depends: $(field Depends)"
 unpacked="$scratch/root"
 dpkg-deb -x "$deb" "$unpacked"
-expect_files "$unpacked" "$(installed_files usr README.md.gz usr/share/lintian/overrides/lotto)"
+expect_files "$unpacked" "$(installed_files usr share/doc/lotto/{copyright,changelog.gz,NEWS.md.gz,README.md.gz} \
+  share/lintian/overrides/lotto)"
 [ -x "$unpacked/usr/bin/lotto" ] || fail "the packaged lotto is not executable"
 check_manual_page "$unpacked/usr/share/man/man1/lotto.1.gz"
-check_documents "$unpacked/usr/share/doc/lotto" README.md.gz
+check_package_documents "$unpacked/usr/share/doc/lotto"
 # Read whole before it is searched: grep -q would stop reading early and, under pipefail, the
 # SIGPIPE of man would count as a failure.
 shown=$(MANWIDTH=80 man -l "$unpacked/usr/share/man/man1/lotto.1.gz" 2>&1)
 grep -q '^EXIT STATUS' <<<"$shown" || fail "man -l does not show the packaged manual page"
-run_e2e_tests "$unpacked/usr/bin/lotto"
+
+if [ "$(id -u)" -ne 0 ]; then
+  echo "== the autopkgtest: skipped, as its chroot runner needs root"
+  exit 0
+fi
+echo "== the autopkgtest, the package installed in a copy-on-write view of this machine"
+log="$scratch/autopkgtest.log"
+view="$scratch/view"
+mkdir "$view"
+# The overlay's writes land in a tmpfs of the namespace: they, the mounts and the installed
+# package all end with it.
+unshare --mount --propagation private bash -euc '
+  view=$1 deb=$2 source=$3
+  mount -t tmpfs tmpfs "$view"
+  mkdir "$view/upper" "$view/work" "$view/root"
+  mount -t overlay overlay -o "lowerdir=/,upperdir=$view/upper,workdir=$view/work" "$view/root"
+  mount -t proc proc "$view/root/proc"
+  mount --rbind /dev "$view/root/dev"
+  mount --rbind /sys "$view/root/sys"
+  autopkgtest "$deb" "$source" -- chroot "$view/root"
+' bash "$view" "$deb" "$first/lotto-$version" >"$log" 2>&1 ||
+  { tail -n 80 "$log" >&2; fail "the autopkgtest failed (its log: $log)"; }
+test_summary "$log"
+grep -qE '^e2e +PASS' "$log" || fail "the autopkgtest did not pass"
+echo "autopkgtest: e2e PASS"

@@ -12,8 +12,7 @@ seconds=${1:-60}
 build=${FUZZ_BUILD_DIR:-$root/build/fuzz}
 targets=(number_tokens line_editing screen_painting)
 
-packages=(clang libclang-rt-14-dev cmake make)
-"$root/scripts/install-missing.sh" "${packages[@]}"
+"$root/scripts/install-missing.sh" --for fuzz
 
 cd "$root"
 cmake --preset fuzz -B "$build" >/dev/null

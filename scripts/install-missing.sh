@@ -1,7 +1,13 @@
 #!/usr/bin/env bash
 # Installs those of the named Debian packages that are missing (as root, or through sudo).
 #   scripts/install-missing.sh PACKAGE...
+#   scripts/install-missing.sh --for SET...    the packages of sets that scripts/packages.sh names
 set -euo pipefail
+if [ "${1:-}" = --for ]; then
+  shift
+  mapfile -t packages < <("$(dirname "$0")/packages.sh" "$@")
+  set -- "${packages[@]}"
+fi
 missing=()
 for package in "$@"; do
   dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q 'install ok installed' || missing+=("$package")

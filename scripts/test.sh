@@ -2,11 +2,13 @@
 # The test command: installs what its stages need when it is missing, then runs them in this order.
 #   gcc       the program and its tests built with gcc in build/test, warnings as errors, and run
 #   clang     the same with clang, in build/clang
+#   cross     the program cross-built for i686 and s390x, the end-to-end tests run against it
+#             under qemu-user (scripts/cross.sh)
 #   package   what is installed and shipped: the release install and the Debian package
 #             (scripts/check-package.sh)
-#   format    the C and C++ sources as clang-format makes them (scripts/check-format.sh)
-#   windows   lotto.exe, its tests under wine and its zip (scripts/windows.sh), which installs
-#             wine and MinGW-w64 when they are missing
+#   format    the C and C++ sources as clang-format makes them (scripts/check-format.sh), and
+#             and the shell scripts as shellcheck finds them
+#   windows   lotto.exe, its tests under wine and its zip (scripts/windows.sh)
 #   sanitize  the whole suite under AddressSanitizer and UndefinedBehaviorSanitizer
 #             (scripts/sanitize.sh)
 #   fuzz      the fuzz targets side by side for a minute (scripts/fuzz.sh)
@@ -15,7 +17,7 @@
 #   scripts/test.sh [--only STAGE,...] [--skip STAGE,...]
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
-stages=(gcc clang package format windows sanitize fuzz)
+stages=(gcc clang cross package format windows sanitize fuzz)
 
 usage() {
   echo "usage: $0 [--only STAGE,...] [--skip STAGE,...]"
@@ -53,16 +55,18 @@ done
 [ ${#chosen[@]} -gt 0 ] || { echo "$0: no stage left to run" >&2; exit 64; }
 chosen_stage() { [[ " ${chosen[*]} " == *" $1 "* ]]; }
 
-# The packages of the chosen stages (the windows stage installs its own).
-suite=(cmake g++ make pkg-config libgtest-dev libvterm-dev groff-base mandoc)
-packages=()
-chosen_stage gcc && packages+=("${suite[@]}")
-chosen_stage clang && packages+=("${suite[@]}" clang)
-chosen_stage package && packages+=("${suite[@]}" man-db dpkg-dev debhelper lintian git)
-chosen_stage format && packages+=(clang-format)
-chosen_stage sanitize && packages+=("${suite[@]}")
-chosen_stage fuzz && packages+=(cmake make clang libclang-rt-14-dev)
-[ ${#packages[@]} -eq 0 ] || "$root/scripts/install-missing.sh" $(printf '%s\n' "${packages[@]}" | sort -u)
+# The packages of the chosen stages (scripts/packages.sh names them).
+package_sets=()
+for stage in "${chosen[@]}"; do
+  case $stage in
+    gcc | sanitize) package_sets+=(build) ;;
+    clang) package_sets+=(build clang) ;;
+    cross | package | windows) package_sets+=(build "$stage") ;;
+    format) package_sets+=(format) ;;
+    fuzz) package_sets+=(fuzz) ;;
+  esac
+done
+"$root/scripts/install-missing.sh" --for "${package_sets[@]}"
 
 cd "$root"
 # The tests' build with a compiler's preset, warnings as errors, and its tests.
@@ -71,12 +75,19 @@ build_and_test() {
   cmake --build --preset "$1" -j"$(nproc)"
   ctest --preset "$1"
 }
+# Every shell script of the project through shellcheck; SC2317 is left out, as it takes the
+# functions that a trap or another function calls for code that cannot be reached.
+check_shell_scripts() {
+  shellcheck -e SC2317 scripts/*.sh debian/tests/e2e .ci/run
+  echo "shell scripts clean under shellcheck $(shellcheck --version | sed -n 's/^version: //p')"
+}
 run_stage() {
   case $1 in
     gcc) build_and_test test ;;
     clang) build_and_test clang ;;
     package) scripts/check-package.sh ;;
-    format) scripts/check-format.sh ;;
+    cross) scripts/cross.sh ;;
+    format) scripts/check-format.sh && check_shell_scripts ;;
     windows) scripts/windows.sh ;;
     sanitize) scripts/sanitize.sh ;;
     fuzz) scripts/fuzz.sh 60 ;;
@@ -89,4 +100,5 @@ for stage in "${chosen[@]}"; do
   run_stage "$stage"
   times+=("$stage $((SECONDS - start)) s")
 done
-echo "==== passed: $(IFS=,; echo "${times[*]}" | sed 's/,/, /g')"
+passed=$(IFS=,; echo "${times[*]}")
+echo "==== passed: ${passed//,/, }"

@@ -51,9 +51,7 @@ void LineEditor::Store(uint8_t byte, Screen& echo) {
 void LineEditor::EraseLast(Screen& echo) {
   if (position_ == 0) return;
   --position_;
-  echo.PutByte(kBackspace);
-  echo.PutByte(kBlank);
-  echo.PutByte(kBackspace);
+  echo.EraseBack();
 }
 
 bool LineEditor::RecallOne(Screen& echo) {

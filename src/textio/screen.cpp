@@ -33,7 +33,7 @@ void Screen::MoveCursor(int column, int row) {
   cursorRow_ = row;
 }
 
-void Screen::PutByte(uint8_t byte) {
+void Screen::Act(uint8_t byte) {
   switch (byte) {
     case kBell:
       ++events_.bells;
@@ -44,17 +44,21 @@ void Screen::PutByte(uint8_t byte) {
     case kCarriageReturn:
       cursorColumn_ = 1;
       return;
-    case kLineFeed:
-      LineFeed();
-      return;
     default:
-      cells_[Index(cursorColumn_, cursorRow_)] = byte;
-      NoteDrawnRow(cursorRow_);
-      if (++cursorColumn_ > columns_) {
-        cursorColumn_ = 1;
-        LineFeed();
-      }
+      LineFeed();
   }
+}
+
+// In the first column the backspaces do not move the cursor, and the blank is drawn there.
+void Screen::EraseBackAtFirstColumn() {
+  PutByte(kBackspace);
+  PutByte(kBlank);
+  PutByte(kBackspace);
+}
+
+void Screen::WrapToNextRow() {
+  cursorColumn_ = 1;
+  LineFeed();
 }
 
 void Screen::LineFeed() {
@@ -65,7 +69,7 @@ void Screen::LineFeed() {
   }
 }
 
-void Screen::NoteDrawnRow(int row) {
+void Screen::WidenDrawnRows(int row) {
   if (events_.firstDrawnRow == 0) {
     events_.firstDrawnRow = events_.lastDrawnRow = row;
   } else {

@@ -42,8 +42,26 @@ class Screen {
   void Resize(int columns, int rows);
   // Ignored when the cell lies outside the screen.
   void MoveCursor(int column, int row);
-  // One byte of output: bell, backspace, CR and LF act; every other byte is drawn.
-  void PutByte(uint8_t byte);
+  // One byte of output: bell, backspace, CR and LF act; every other byte is drawn. Inline: the echo
+  // of every key and every byte of output comes through here.
+  void PutByte(uint8_t byte) {
+    if (byte > kCarriageReturn || !ActsOn(byte)) {
+      Draw(byte);
+    } else {
+      Act(byte);
+    }
+  }
+  // The echo of an erased character, backspace, blank and backspace, as one operation: away from
+  // the first column it blanks the cell before the cursor and leaves the cursor there.
+  void EraseBack() {
+    if (cursorColumn_ == 1) {
+      EraseBackAtFirstColumn();
+      return;
+    }
+    --cursorColumn_;
+    cells_[Index(cursorColumn_, cursorRow_)] = kBlank;
+    NoteDrawnRow(cursorRow_);
+  }
 
   const ScreenEvents& Events() const { return events_; }
   void ForgetEvents() { events_ = {}; }
@@ -56,9 +74,24 @@ class Screen {
     if (slot >= rows_) slot -= rows_;
     return slot * columns_ + (column - 1);
   }
+  static constexpr bool ActsOn(uint8_t byte) {
+    return byte == kBell || byte == kBackspace || byte == kCarriageReturn || byte == kLineFeed;
+  }
+  void Act(uint8_t byte);
+  void EraseBackAtFirstColumn();
+  void Draw(uint8_t byte) {
+    cells_[Index(cursorColumn_, cursorRow_)] = byte;
+    NoteDrawnRow(cursorRow_);
+    if (++cursorColumn_ > columns_) WrapToNextRow();
+  }
+  void WrapToNextRow();
   void LineFeed();
   void ScrollUp();
-  void NoteDrawnRow(int row);
+  // Most draws are on a row already noted: two comparisons, and no call.
+  void NoteDrawnRow(int row) {
+    if (row < events_.firstDrawnRow || row > events_.lastDrawnRow) WidenDrawnRows(row);
+  }
+  void WidenDrawnRows(int row);
 
   int columns_;
   int rows_;

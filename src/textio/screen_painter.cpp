@@ -184,56 +184,86 @@ void ScreenPainter::PaintRow(const Screen& screen, int row, const Area& shown, O
   }
 }
 
-// The glyphs that the terminal shows from `first` up to `end` on `row`: writing them again moves
-// the cursor there and changes nothing.
-ScreenPainter::Rewrite ScreenPainter::ShownGlyphs(int row, int first, int end) const {
-  Rewrite rewrite;
-  size_t length = 0;
-  for (int column = first; column < end; ++column) {
-    const GlyphBytes& glyph = glyphs_[ShadowRow(row)[column - 1]];
-    std::memcpy(rewrite.text + length, glyph.bytes, glyph.length);
-    length += glyph.length;
-  }
-  rewrite.text[length] = '\0';
-  return rewrite;
+// The length of the glyphs that the terminal shows from `first` up to `end` on `row`: writing them
+// again moves the cursor there and changes nothing.
+int ScreenPainter::ShownGlyphsLength(int row, int first, int end) const {
+  int length = 0;
+  for (int column = first; column < end; ++column)
+    length += glyphs_[ShadowRow(row)[column - 1]].length;
+  return length;
 }
 
-// Moves the terminal's cursor by the shortest of a few equivalent sequences.
-void ScreenPainter::MoveTo(int column, int row, int bottomRow, Output& out) {
-  const TerminalCursor& at = cursor_;
-  if (at.known && !at.wrapPending && at.column == column && at.row == row) return;
+void ScreenPainter::AppendShownGlyphs(int row, int first, int end, Output& out) const {
+  for (int column = first; column < end; ++column) {
+    const GlyphBytes& glyph = glyphs_[ShadowRow(row)[column - 1]];
+    out.Append(glyph.bytes, glyph.length);
+  }
+}
 
-  char best[24];
-  int bestLength = column == 1 ? ControlSequence(best, row == 1 ? 0 : row, 0, 'H')
-                               : ControlSequence(best, row, column, 'H');
-  auto consider = [&](const char* candidate) {
-    const int length = static_cast<int>(std::strlen(candidate));
-    if (length < bestLength) {
-      std::memcpy(best, candidate, static_cast<size_t>(length));
-      bestLength = length;
-    }
+ScreenPainter::Move ScreenPainter::SequenceMove(int first, int second, char final) {
+  const int length =
+      3 + (first != 0 ? static_cast<int>(DecimalDigits(static_cast<uint32_t>(first))) : 0) +
+      (second != 0 ? 1 + static_cast<int>(DecimalDigits(static_cast<uint32_t>(second))) : 0);
+  return {MoveKind::kSequence, length, first, second, final};
+}
+
+// The shortest of a few equivalent ways from where the terminal's cursor is to (column, row); of
+// equal lengths the first found.
+ScreenPainter::Move ScreenPainter::ShortestMove(int column, int row, int bottomRow) const {
+  const TerminalCursor& at = cursor_;
+  Move best =
+      column == 1 ? SequenceMove(row == 1 ? 0 : row, 0, 'H') : SequenceMove(row, column, 'H');
+  auto consider = [&best](const Move& candidate) {
+    if (candidate.length < best.length) best = candidate;
   };
   // On a one-column screen a CR after the last glyph does not move the cursor, and some terminals
   // then keep the wrap pending: only an absolute address is safe.
   const bool relativeMovesSafe = at.known && !(at.wrapPending && at.column == 1);
-  if (relativeMovesSafe) {
-    char relative[24];
-    if (at.row == row && column == 1) consider("\r");
-    if (at.row + 1 == row && at.row < bottomRow) {
-      if (column == 1) consider("\r\n");
-      if (column == at.column && !at.wrapPending) consider("\n");
-    }
-    if (at.row == row && !at.wrapPending && column != 1) {
-      const int distance = column - at.column;
-      if (distance < 0 && distance >= -3) consider(&"\b\b\b"[3 + distance]);
-      if (distance < 0) ControlSequence(relative, -distance, 0, 'D');
-      if (distance > 0) ControlSequence(relative, distance == 1 ? 0 : distance, 0, 'C');
-      if (distance != 0) consider(relative);
-      if (distance > 0 && distance <= kLongestRewrittenGap)
-        consider(ShownGlyphs(row, at.column, column).text);
-    }
+  if (!relativeMovesSafe) return best;
+  if (at.row == row && column == 1) consider({MoveKind::kReturn, 1});
+  if (at.row + 1 == row && at.row < bottomRow) {
+    if (column == 1) consider({MoveKind::kNextRow, 2});
+    if (column == at.column && !at.wrapPending) consider({MoveKind::kDown, 1});
   }
-  out.Append(best, static_cast<size_t>(bestLength));
+  if (at.row == row && !at.wrapPending && column != 1) {
+    const int distance = column - at.column;
+    if (distance < 0 && distance >= -3) consider({MoveKind::kBackspaces, -distance});
+    if (distance < 0) consider(SequenceMove(-distance, 0, 'D'));
+    if (distance > 0) consider(SequenceMove(distance == 1 ? 0 : distance, 0, 'C'));
+    if (distance > 0 && distance <= kLongestRewrittenGap)
+      consider({MoveKind::kRewrite, ShownGlyphsLength(row, at.column, column)});
+  }
+  return best;
+}
+
+// Moves the terminal's cursor by the shortest way; only that one is written out.
+void ScreenPainter::MoveTo(int column, int row, int bottomRow, Output& out) {
+  const TerminalCursor& at = cursor_;
+  if (at.known && !at.wrapPending && at.column == column && at.row == row) return;
+  const Move move = ShortestMove(column, row, bottomRow);
+  switch (move.kind) {
+    case MoveKind::kSequence: {
+      char sequence[24];
+      out.Append(sequence, static_cast<size_t>(
+                               ControlSequence(sequence, move.first, move.second, move.final)));
+      break;
+    }
+    case MoveKind::kReturn:
+      out.Append("\r", 1);
+      break;
+    case MoveKind::kNextRow:
+      out.Append("\r\n", 2);
+      break;
+    case MoveKind::kDown:
+      out.Append("\n", 1);
+      break;
+    case MoveKind::kBackspaces:
+      out.Append("\b\b\b", static_cast<size_t>(move.length));
+      break;
+    case MoveKind::kRewrite:
+      AppendShownGlyphs(row, at.column, column, out);
+      break;
+  }
   cursor_ = {column, row, true, false};
 }
 

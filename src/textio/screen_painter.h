@@ -72,10 +72,26 @@ class ScreenPainter {
   // Up to this many cells shown are written again rather than skipped with a cursor move, when
   // their bytes are fewer: a move to the right costs at least three.
   static constexpr int kLongestRewrittenGap = 3;
-  struct Rewrite {
-    char text[kLongestRewrittenGap * sizeof(GlyphBytes::bytes) + 1];
+  // The ways of moving the cursor, weighed by their lengths before any is written out.
+  enum class MoveKind : uint8_t {
+    kSequence,  // a control sequence: an address, or a move left or right
+    kReturn,
+    kNextRow,  // CR LF
+    kDown,     // LF
+    kBackspaces,
+    kRewrite,  // the glyphs shown in between, written again
   };
-  Rewrite ShownGlyphs(int row, int first, int end) const;
+  struct Move {
+    MoveKind kind;
+    int length;
+    int first = 0;  // a control sequence's parameters and final byte
+    int second = 0;
+    char final = 0;
+  };
+  static Move SequenceMove(int first, int second, char final);
+  Move ShortestMove(int column, int row, int bottomRow) const;
+  int ShownGlyphsLength(int row, int first, int end) const;
+  void AppendShownGlyphs(int row, int first, int end, Output& out) const;
 
   // Where the terminal's cursor is. After a glyph in the last column the terminal defers its wrap;
   // the cursor is then only trusted for moves that start with CR or an absolute address.

@@ -80,9 +80,10 @@ class StreamSource {
  public:
   explicit StreamSource(TextStream& stream) : stream_(stream) {}
 
+  // Small enough to be inlined: the refill, once a block, is out of line.
   int Peek() {
-    if (stream_.position == stream_.end && !Refill()) return -1;
-    return stream_.held[stream_.position];
+    if (stream_.position < stream_.end) return stream_.held[stream_.position];
+    return PeekAfterRefill();
   }
   void Advance() { ++stream_.position; }
   void SkipSeparators() {
@@ -95,6 +96,10 @@ class StreamSource {
   }
 
  private:
+  int PeekAfterRefill() {
+    if (!Refill()) return -1;
+    return stream_.held[stream_.position];
+  }
   bool Refill() {
     if (PendingIoError() != 0) return false;
     stream_.device->Refill(stream_);
@@ -104,12 +109,22 @@ class StreamSource {
   TextStream& stream_;
 };
 
+// The bytes go into the buffer as far as it has room; a full buffer is flushed, and its flush is
+// where an error can arise: the statement whose output filled the buffer is the one that reports
+// it.
 void Append(TextStream& stream, const char* bytes, size_t length) {
   if (!ReadyForWriting(stream)) return;
-  for (size_t i = 0; i < length; ++i) {
-    stream.buffer[stream.position++] = static_cast<uint8_t>(bytes[i]);
-    if (stream.position == kStreamBufferSize) stream.device->Flush(stream);
-    if (PendingIoError() != 0) return;
+  for (;;) {
+    const size_t room = kStreamBufferSize - stream.position;
+    const size_t taken = length < room ? length : room;
+    uint8_t* const into = stream.buffer + stream.position;
+    for (size_t i = 0; i < taken; ++i) into[i] = static_cast<uint8_t>(bytes[i]);
+    stream.position += taken;
+    if (stream.position < kStreamBufferSize) return;
+    bytes += taken;
+    length -= taken;
+    stream.device->Flush(stream);
+    if (PendingIoError() != 0 || length == 0) return;
   }
 }
 

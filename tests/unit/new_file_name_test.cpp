@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cctype>
+#include <cwctype>
 #include <set>
 #include <string>
 
@@ -61,6 +62,19 @@ TEST(NewFileName, EachTryChoosesOtherLettersAndDigitsInPlaceOfTheXs) {
     seen.insert(chosen);
   }
   EXPECT_EQ(seen.size(), 100u);
+}
+
+// The UTF-16 paths of Windows: the same name, its letters chosen as wide characters, and the
+// same room counted in characters.
+TEST(NewFileName, AWidePathNamesItsNewFileAlike) {
+  wchar_t name[32];
+  ASSERT_TRUE(NameNewFileBeside(L"C:\\\u62bd\u5956\\lotto52.ki", L"/\\", name, 25));
+  EXPECT_EQ(std::wstring(name), L"C:\\\u62bd\u5956\\.lotto52.ki.XXXXXX");
+  uint64_t state = 1;
+  ChooseNewLetters(name, state);
+  EXPECT_EQ(std::wstring(name).substr(0, 18), L"C:\\\u62bd\u5956\\.lotto52.ki.");
+  for (const wchar_t c : std::wstring(name).substr(18)) EXPECT_TRUE(std::iswalnum(c));
+  EXPECT_FALSE(NameNewFileBeside(L"C:\\\u62bd\u5956\\lotto52.ki", L"/\\", name, 24));
 }
 
 TEST(NewFileName, TheDirectoryPartEndsAtTheLastSeparator) {

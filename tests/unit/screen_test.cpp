@@ -221,5 +221,36 @@ TEST(ScreenTest, EventsTellTheRowsDrawnOnWhereTheyAreNow) {
   EXPECT_EQ(drawnRows(), std::make_pair(0, 0));
 }
 
+// The echo of an erase is taken in one operation; it leaves the screen as the three bytes would,
+// where the backspaces cannot move (the first column) and where the blank wraps and scrolls (a
+// screen of one column) included.
+TEST(ScreenTest, EraseBackDoesWhatBackspaceBlankBackspaceDo) {
+  struct Place {
+    int columns, rows, column, row;
+  };
+  for (const Place place :
+       {Place{80, 25, 11, 5}, Place{80, 25, 80, 25}, Place{80, 25, 1, 25}, Place{80, 25, 2, 1},
+        Place{2, 3, 1, 3}, Place{1, 3, 1, 3}, Place{1, 3, 1, 1}}) {
+    SCOPED_TRACE(testing::Message() << place.columns << "x" << place.rows << " at " << place.column
+                                    << "," << place.row);
+    auto erased = MakeScreen(place.columns, place.rows);
+    auto typed = MakeScreen(place.columns, place.rows);
+    for (Screen* screen : {erased.get(), typed.get()}) {
+      LabelRows(*screen);
+      screen->ForgetEvents();
+      screen->MoveCursor(place.column, place.row);
+    }
+    erased->EraseBack();
+    Put(*typed, "\b \b");
+    EXPECT_EQ(erased->CursorColumn(), typed->CursorColumn());
+    EXPECT_EQ(erased->CursorRow(), typed->CursorRow());
+    EXPECT_EQ(erased->Events().scrolls, typed->Events().scrolls);
+    EXPECT_EQ(erased->Events().firstDrawnRow, typed->Events().firstDrawnRow);
+    EXPECT_EQ(erased->Events().lastDrawnRow, typed->Events().lastDrawnRow);
+    for (int row = 1; row <= place.rows; ++row)
+      EXPECT_EQ(RowText(*erased, row), RowText(*typed, row));
+  }
+}
+
 }  // namespace
 }  // namespace textio

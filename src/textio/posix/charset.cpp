@@ -4,7 +4,6 @@
 #include <langinfo.h>
 
 #include <algorithm>
-#include <cctype>
 #include <clocale>
 #include <cstdlib>
 #include <cstring>
@@ -19,13 +18,22 @@ constexpr char kUtf32[] = "UTF-32LE";
 constexpr char kMissingGlyph = '?';
 
 // True when the letters and digits of `name`, in lower case, spell "utf8".
+// ASCII letters and digits, as the C locale has them: the C library's tables for them would be
+// pages of memory read for nothing else.
+bool IsAsciiLetterOrDigit(char c) {
+  return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+}
+
+char AsciiLowerCase(char c) {
+  return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+}
+
 bool NamesUtf8(std::string_view name) {
   constexpr std::string_view kLetters = "utf8";
   size_t matched = 0;
   for (const char c : name) {
-    const auto byte = static_cast<unsigned char>(c);
-    if (!std::isalnum(byte)) continue;
-    if (matched == kLetters.size() || std::tolower(byte) != kLetters[matched]) return false;
+    if (!IsAsciiLetterOrDigit(c)) continue;
+    if (matched == kLetters.size() || AsciiLowerCase(c) != kLetters[matched]) return false;
     ++matched;
   }
   return matched == kLetters.size();
