@@ -178,7 +178,11 @@ struct ChildPlan {
 
 // Fills `plan` in place: its pointers point into its own strings.
 bool PlanChild(const SessionOptions& options, bool underWine, ChildPlan& plan) {
-  if (!options.user.empty()) {
+  const std::string& user = options.user;
+  if (!user.empty() && user.find_first_not_of("0123456789") == std::string::npos) {
+    const auto id = static_cast<uid_t>(std::stoul(user));
+    plan.account = Account{id, id};
+  } else if (!user.empty()) {
     const passwd* account = getpwnam(options.user.c_str());
     if (account == nullptr) {
       ADD_FAILURE() << "no user " << options.user;
@@ -241,7 +245,11 @@ void ConnectStandardStreams(const SessionOptions& options, const ChildPlan& plan
     if (input < 0) ChildFail("open /dev/null");
   }
   const bool onTerminal = options.streamsOnTerminal && !options.noTerminal;
-  const int output = onTerminal ? plan.terminal : plan.out.write;
+  int output = onTerminal ? plan.terminal : plan.out.write;
+  if (!options.stdoutFile.empty()) {
+    output = open(options.stdoutFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (output < 0) ChildFail("open the file of standard output");
+  }
   const int error = onTerminal || plan.stderrOnTerminal ? plan.terminal : plan.err.write;
   if (dup2(input, STDIN_FILENO) < 0 || dup2(output, STDOUT_FILENO) < 0 ||
       dup2(error, STDERR_FILENO) < 0) {

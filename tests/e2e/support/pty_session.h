@@ -66,11 +66,15 @@ struct SessionOptions {
   // The terminal's character set, as iconv names it (e.g. "ISO-8859-2"); empty: UTF-8. What the
   // program writes is converted from it for libvterm, and typed text is converted to it.
   std::string charset{};
-  std::string user{};            // run the program as this user instead (needs root), e.g. "nobody"
-  long long fileSizeLimit = -1;  // RLIMIT_FSIZE in bytes, as `ulimit -f` sets it; -1: none
+  // Run the program as this user instead (needs root): a name ("nobody"), or a number, which is
+  // taken as the user and group ID of a user that no account names.
+  std::string user{};
+  long long fileSizeLimit = -1;          // RLIMIT_FSIZE in bytes, as `ulimit -f` sets it; -1: none
   long long openFilesLimit = -1;         // RLIMIT_NOFILE, as `ulimit -n` sets it; -1: unchanged
   std::vector<int> closedDescriptors{};  // of 0, 1 and 2: closed when the program starts
   bool stdoutReaderGone = false;         // standard output a pipe whose reader has closed it
+  // Standard output this file instead of a pipe, emptied first as a shell's ">" does it.
+  std::filesystem::path stdoutFile{};
   bool streamsOnTerminal = false;        // standard output and error the terminal, as a shell's
   std::vector<int> ignoredSignals{};     // ignored when the program starts, as nohup does
   std::vector<int> blockedSignals{};     // blocked when the program starts, by a parent's mask
