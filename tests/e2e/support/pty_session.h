@@ -75,9 +75,9 @@ struct SessionOptions {
   bool stdoutReaderGone = false;         // standard output a pipe whose reader has closed it
   // Standard output this file instead of a pipe, emptied first as a shell's ">" does it.
   std::filesystem::path stdoutFile{};
-  bool streamsOnTerminal = false;        // standard output and error the terminal, as a shell's
-  std::vector<int> ignoredSignals{};     // ignored when the program starts, as nohup does
-  std::vector<int> blockedSignals{};     // blocked when the program starts, by a parent's mask
+  bool streamsOnTerminal = false;     // standard output and error the terminal, as a shell's
+  std::vector<int> ignoredSignals{};  // ignored when the program starts, as nohup does
+  std::vector<int> blockedSignals{};  // blocked when the program starts, by a parent's mask
   // The program's process group is not orphaned, as under a job-control shell: the system stops
   // it for a stop signal with the default action. Another process of the group sleeps there with
   // SIGURG blocked (see SignalReachedTheGroup).
