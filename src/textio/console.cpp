@@ -52,7 +52,7 @@ Console::Console(Terminal& terminal, const TerminalCharset& charset, SourceUnits
       units_(units),
       screen_(ScreenOfSize(terminal.WindowSize())),
       painter_(charset_.glyphs, terminal.ScrollRegionFlag()),
-      decoder_(charset_.utf8 ? nullptr : charset_.typedUpperHalf),
+      decoder_(charset_.utf8 ? nullptr : charset_.typedUpperHalf, charset_.multibyte),
       input_{&device_, StreamMode::kReading},
       output_{&device_, StreamMode::kWriting},
       editor_(input_.buffer) {}

@@ -7,6 +7,10 @@
 //  - the switch to raw mode that LOTTO_RAW_SWITCH names (1 for the first) raises the signal
 //    LOTTO_RAISED_SIGNAL inside tcsetattr, just after the terminal took the settings, as a signal
 //    from outside may come;
+//  - a switch back from raw mode first sleeps LOTTO_RESTORE_DELAY_MS milliseconds, so that a
+//    signal can come while the terminal is being restored;
+//  - with LOTTO_TERMINAL_HUNG_UP set, a read of a terminal returns 0, as on a terminal hung up
+//    before the read began;
 //  - an open of lottosz.dat first sleeps LOTTO_OPEN_DELAY_MS milliseconds, signals or not, as
 //    when the system does not run the process for a while between its look at the keys typed and
 //    a call that waits.
@@ -39,10 +43,13 @@ static int Setting(const char* name) {
 #define NEXT(function, name) \
   if ((function) == NULL) *(void**)&(function) = dlsym(RTLD_NEXT, name)
 
+static void SleepThrough(long microseconds);
+
 int tcsetattr(int fd, int actions, const struct termios* settings) {
   static int (*real)(int, int, const struct termios*);
   static int rawSwitches;
   NEXT(real, "tcsetattr");
+  if ((settings->c_lflag & ICANON) != 0) SleepThrough(1000L * Setting("LOTTO_RESTORE_DELAY_MS"));
   const int result = real(fd, actions, settings);
   if (result == 0 && (settings->c_lflag & ICANON) == 0 &&
       ++rawSwitches == Setting("LOTTO_RAW_SWITCH")) {
@@ -77,6 +84,15 @@ ssize_t write(int fd, const void* bytes, size_t length) {
     SleepThrough(Setting("SLOW_WRITE_MICROSECONDS"));
     if (Interrupted("INTERRUPTED_WRITES", &interrupted)) return -1;
   }
+  errno = saved;
+  return real(fd, bytes, length);
+}
+
+ssize_t read(int fd, void* bytes, size_t length) {
+  static ssize_t (*real)(int, void*, size_t);
+  NEXT(real, "read");
+  const int saved = errno;
+  if (Setting("LOTTO_TERMINAL_HUNG_UP") != 0 && isatty(fd)) return 0;
   errno = saved;
   return real(fd, bytes, length);
 }
