@@ -12,13 +12,14 @@ architectures=("$@")
 
 # Left out, as what qemu-user cannot give the program rather than what the machine changes: the
 # real-time signals, which qemu keeps for itself; the library of call seams that the tests of the
-# raw-mode switch, of a delayed open and of an interrupted save preload into the program (a native
-# library, which the cross-built program cannot load); the waits that the harness reads from
-# /proc, which show qemu's own calls; the lowest limit of open files, under which qemu's own
-# descriptors count; and for s390x the ISO-8859-2 terminal, as the cross C library comes without
-# iconv's modules.
+# raw-mode switch, of a delayed open, of an interrupted or refused save and of interrupted calls
+# preload into the program (a native library, which the cross-built program cannot load); the
+# waits that the harness reads from /proc, which show qemu's own calls; the lowest limit of open
+# files, under which qemu's own descriptors count; and for s390x the ISO-8859-2 terminal, as the
+# cross C library comes without iconv's modules.
 left_out='Sigrtmin|ScrollRegion\.AnEndingSignal|RawSwitch|TypedAhead\.ACtrlCTypedJustBefore'
-left_out+='|InterruptedSave\.|SaveSignalTest\.|AtTheOpenFilesLimit'
+left_out+='|InterruptedSave\.|SaveSignalTest\.|NewFileTest\.|RefusalTest\.|InterruptedCallTest\.'
+left_out+='|AtTheOpenFilesLimit'
 
 cd "$root"
 cmake --preset test >/dev/null

@@ -16,7 +16,7 @@ build_depends() {
 }
 for set in "$@"; do
   case $set in
-    build) build_depends; echo g++; echo make ;;
+    build) build_depends; echo g++; echo make; echo locales ;;  # locales: what a test's localedef reads
     clang) echo clang ;;
     package) printf '%s\n' man-db dpkg-dev lintian git autopkgtest ;;
     format) printf '%s\n' clang-format shellcheck ;;

@@ -56,7 +56,7 @@ cases+='|Cases/(WeekEntry|WindowSize|Statistics|Report|YearFile'
 cases+='|ChangedYearFile|MalformedYearFile|MalformedTypedNumber|UnwritableYearFile)Test\.'
 cases+='|Cases/CtrlCTest\..*/(AtTheFirstPrompt|AtTheWeekPrompt|AtTheWaitAfterTheCompletionMessage)'
 cases+='|Cases/RefusedStartTest\..*/NoControllingTerminal'
-cases+='|Cases/YearFileKindTest\..*/(HardLinksWrittenInPlace|ChainOfSymbolicLinksLeadsToTheFileReplaced'
+cases+='|Cases/YearFileKindTest\..*/(HardLinksWrittenInPlace|ChainOfSymbolicLinksLeadsToTheFileWritten'
 cases+='|DanglingSymbolicLinkMakesItsTarget))'
 cmake --preset test >/dev/null
 cmake --build --preset test --target e2e_tests -j"$(nproc)"

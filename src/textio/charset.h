@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <string_view>
 
+#include "textio/key_decoder.h"
 #include "textio/terminal_sink.h"
 
 namespace textio {
@@ -19,12 +20,15 @@ struct CharsetName {
   bool Empty() const { return text[0] == '\0'; }
 };
 
-// UTF-8 unless CharsetFor finds a single-byte set.
+// UTF-8 unless CharsetFor finds another set.
 struct TerminalCharset {
   bool utf8 = true;
   GlyphTable glyphs = Utf8Glyphs();
   // For a single-byte set: the code page 437 byte of each byte 128 to 255 typed (-1: none).
   int16_t typedUpperHalf[128]{};
+  // For a multibyte set other than UTF-8: the decoder of the characters typed, which lives as long
+  // as the process.
+  MultibyteCharset* multibyte = nullptr;
 };
 
 // The character set that LC_ALL, else LC_CTYPE, else LANG names (as the locale's codeset; for a
@@ -32,7 +36,8 @@ struct TerminalCharset {
 // the name tells nothing.
 CharsetName LocaleCharsetName();
 
-// The tables for the named set. Characters that the set lacks are shown as "?". A UTF-8 set, one
+// The tables for the named set, and for a multibyte one its decoder. Characters that the set lacks
+// are shown as "?". A UTF-8 set, one
 // that iconv does not know, or one whose bytes 32 to 126 are not the ASCII characters (UTF-16,
 // EBCDIC) gives the UTF-8 tables.
 TerminalCharset CharsetFor(std::string_view name);

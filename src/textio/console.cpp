@@ -49,7 +49,7 @@ Console::Console(Terminal& terminal, const TerminalCharset& charset, SourceUnits
       units_(units),
       screen_(ScreenOfSize(terminal.WindowSize())),
       painter_(terminal.Drawing(charset_.glyphs)),
-      decoder_(charset_.utf8 ? nullptr : charset_.typedUpperHalf),
+      decoder_(charset_.utf8 ? nullptr : charset_.typedUpperHalf, charset_.multibyte),
       keyCodes_(terminal.ReadsKeyCodes()),
       input_{&device_, StreamMode::kReading},
       output_{&device_, StreamMode::kWriting},

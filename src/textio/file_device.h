@@ -3,13 +3,19 @@
 // again, unless the break rule (break_rule.h) gives it up; so it does a read that comes after the
 // break, so that a file with no end (/dev/zero) is given up too.
 //
-// A regular file opened for writing is replaced, not emptied: the bytes go to a new file beside it
-// (".NAME.XXXXXX", in the directory of the file that its symbolic links lead to), which the close
-// flushes to the disk and renames over it, with the old file's owner, group and permission bits.
-// Whatever ends the process before, the file is the old one or the whole new one; a failed write
-// or close removes the new file. A named pipe, a device, a file with other hard links, and one
-// that may be written but not replaced (no new file may be made beside it, or a sticky directory
-// keeps its replacing for its owner), are written in place.
+// A file opened for writing is opened by the system's own open of the name given, as a shell
+// redirection opens it, so that every check of the system applies; it is emptied only once the
+// program knows what it opened. A regular file is then replaced, not emptied: the bytes go to a new
+// file in its directory, private to the process (on Linux unnamed where the file system allows
+// it, else ".NAME.XXXXXX"), which the close flushes to the disk, gives every property of the old
+// file (owner, group, permission bits, extended attributes such as ACLs) and renames over it.
+// Whatever ends the process before, the file is the old one or the whole new one (a file not there
+// before is made so too, where the new file can be unnamed); a failed write or close removes the
+// new file. A file that cannot be replaced as the same file is written in
+// place, as a redirection writes it: a named pipe, a device, a file with other hard links, a name
+// that is a symbolic link or a mount, a file in a directory that keeps every name it is given
+// (append-only), a file whose properties the new one cannot all take, and one where the system
+// refuses the new file or the rename (the old file is whole until then).
 //
 // While a regular file is open for writing, the signals that would end the run wait until it is
 // closed (signals.h). Not for a named pipe or a device, whose open or writes may wait for ever.

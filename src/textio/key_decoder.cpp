@@ -57,6 +57,9 @@ DecodedKeys KeyDecoder::Feed(uint8_t byte) {
     case State::kUtf8:
       Utf8Continuation(byte, out);
       break;
+    case State::kMultibyte:
+      MultibyteByte(byte, out);
+      break;
   }
   return out;
 }
@@ -138,6 +141,9 @@ void KeyDecoder::Start(uint8_t byte, DecodedKeys& out) {
     Emit(out, kBackspace);  // what most terminals send for the Backspace key
   } else if (byte < 0x80) {
     Emit(out, byte);
+  } else if (multibyte_ != nullptr) {
+    characterLength_ = 0;
+    MultibyteByte(byte, out);
   } else if (upperHalf_ != nullptr) {
     if (upperHalf_[byte - 0x80] >= 0) Emit(out, static_cast<uint8_t>(upperHalf_[byte - 0x80]));
   } else if (byte >= 0xC2 && byte <= 0xF4) {
@@ -165,6 +171,21 @@ void KeyDecoder::Utf8Continuation(uint8_t byte, DecodedKeys& out) {
   if (!wellFormed) return;
   const int byteInCodePage = Cp437UpperByteFor(codePoint_);
   if (byteInCodePage >= 0) Emit(out, static_cast<uint8_t>(byteInCodePage));
+}
+
+// A character that the code page lacks is dropped whole. One cut short by a byte that cannot
+// follow is dropped, and that byte starts what follows, as in UTF-8.
+void KeyDecoder::MultibyteByte(uint8_t byte, DecodedKeys& out) {
+  character_[characterLength_++] = byte;
+  const int decoded = multibyte_->Decode(character_, characterLength_);
+  state_ = State::kGround;
+  if (decoded == MultibyteCharset::kIncomplete) {
+    if (characterLength_ < sizeof character_) state_ = State::kMultibyte;
+  } else if (decoded == MultibyteCharset::kMalformed) {
+    if (characterLength_ > 1) Start(byte, out);
+  } else if (decoded >= 0) {
+    Emit(out, static_cast<uint8_t>(decoded));
+  }
 }
 
 }  // namespace textio

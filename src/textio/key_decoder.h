@@ -6,6 +6,7 @@
 // out.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "textio/control_bytes.h"
@@ -22,18 +23,38 @@ struct DecodedKeys {
   int count = 0;
 };
 
+// A terminal's multibyte character set other than UTF-8 (GB18030, BIG5, EUC-JP, ...): where a
+// character typed ends, and which code page 437 byte it is.
+class MultibyteCharset {
+ public:
+  static constexpr int kNotInCodePage = -1;
+  static constexpr int kIncomplete = -2;  // more bytes belong to the character
+  static constexpr int kMalformed = -3;   // no character starts with these bytes
+  // The longest character the decoder collects.
+  static constexpr size_t kLongestCharacter = 8;
+
+  // For the bytes typed so far of one character, the first from 128 to 255: its code page 437
+  // byte from 128 to 255, kNotInCodePage, kIncomplete or kMalformed.
+  virtual int Decode(const uint8_t* bytes, size_t length) = 0;
+
+ protected:
+  ~MultibyteCharset() = default;
+};
+
 class KeyDecoder {
  public:
   // `upperHalf` maps the terminal's bytes 128 to 255 to code page 437 bytes (-1: no such character)
-  // for a terminal with a single-byte character set; null means the terminal speaks UTF-8.
-  explicit KeyDecoder(const int16_t* upperHalf = nullptr) : upperHalf_(upperHalf) {}
+  // for a terminal with a single-byte character set; `multibyte` decodes them for one with a
+  // multibyte set; with neither the terminal speaks UTF-8.
+  explicit KeyDecoder(const int16_t* upperHalf = nullptr, MultibyteCharset* multibyte = nullptr)
+      : upperHalf_(upperHalf), multibyte_(multibyte) {}
 
   // The most bytes a string (OSC, DCS, APC, PM, SOS) holds between its start and its end; past
   // them it is given up, and what follows is read as keys.
   static constexpr int kControlStringLimit = 4096;
 
   DecodedKeys Feed(uint8_t byte);
-  // True inside an escape sequence or a UTF-8 character, which a short read timeout cuts off.
+  // True inside an escape sequence or a multibyte character, which a short read timeout cuts off.
   bool InsideSequence() const { return state_ != State::kGround; }
   // No byte followed within the wait: a pending Esc is a key; a cut-off sequence is dropped.
   DecodedKeys TimeOut();
@@ -48,7 +69,8 @@ class KeyDecoder {
     kMouseReport,           // ESC [ M, then three bytes of any value
     kControlString,         // ESC ], ESC P, ESC _, ESC ^ or ESC X, up to BEL or ST (ESC \)
     kControlStringEscape,   // an Esc inside a string: ST when a backslash follows
-    kUtf8
+    kUtf8,
+    kMultibyte  // a character of the multibyte set, bytes still to come
   };
 
   void AfterEscape(uint8_t byte, DecodedKeys& out);
@@ -58,14 +80,18 @@ class KeyDecoder {
   void ControlStringEscape(uint8_t byte, DecodedKeys& out);
   void Start(uint8_t byte, DecodedKeys& out);
   void Utf8Continuation(uint8_t byte, DecodedKeys& out);
+  void MultibyteByte(uint8_t byte, DecodedKeys& out);
 
   const int16_t* upperHalf_;
+  MultibyteCharset* multibyte_;
   State state_ = State::kGround;
   // The bytes that a mouse report has still to come, or that a string may still hold.
   int bytesLeft_ = 0;
   char32_t codePoint_ = 0;
   int continuationBytesLeft_ = 0;
   char32_t smallestForLength_ = 0;
+  uint8_t character_[MultibyteCharset::kLongestCharacter] = {};
+  size_t characterLength_ = 0;
 };
 
 }  // namespace textio

@@ -80,6 +80,16 @@ TEST(Usage, ShownAlsoWhereTheTerminalIsDumb) {
   EXPECT_EQ(s.Stderr(), "");
 }
 
+// A reader that is gone is a failure to show the text, told on standard error: the status says
+// that nothing was shown, as for a full disk.
+TEST(Usage, IntoAPipeThatNobodyReadsEndsWith74AndSaysWhy) {
+  for (const char* option : {"--version", "--help"}) {
+    LottoRun s({.stdoutReaderGone = true, .arguments = {option}}, {.lottosz = std::nullopt});
+    EXPECT_EQ(s.WaitForExit(), 74) << option;
+    EXPECT_EQ(s.Stderr(), "lotto: standard output: Broken pipe\n") << option;
+  }
+}
+
 // The usage says what the program does, names its files and the manual page, and fits a terminal
 // of 80 columns.
 TEST(Usage, NamesTheFilesAndTheManualPageInLinesOf80Columns) {

@@ -17,13 +17,9 @@ namespace {
 
 namespace fs = std::filesystem;
 
-const std::vector<std::string> kEntry = {"1 2 3 4 5", "1"};
-const Week kWeek52 = {1, 2, 3, 4, 5};
 const std::string kReportHeading = "A kihúzott számok gyakorisága.";
-const std::string kOldYear = "an older year\r\n";
 const RunFiles kWithAnOldYear = {
     .prepare = [](const WorkDir& dir) { dir.Write("lotto52.ki", kOldYear); }};
-const std::vector<std::string> kTheTwoFiles = {"lotto52.ki", "lottosz.dat"};
 
 std::string NewYear() {
   return YearFile(FixtureYear(), kWeek52);
@@ -43,16 +39,11 @@ FirstScreen Reaching(Reached reached) {
 
 // ---- An unprivileged user meets permissions (root would pass every check) ----
 
-// The program is copied where any user may run it: the build tree may lie below a directory that
-// is closed to others.
 class AsAnotherUser : public ::testing::Test {
  protected:
   void SetUp() override {
     if (geteuid() != 0) GTEST_SKIP() << "running the program as another user needs root";
-    program_ = programDir_ / "lotto";
-    fs::copy_file(ProgramUnderTest(), program_);
-    fs::permissions(programDir_.Path(), fs::perms(0755));
-    fs::permissions(program_, fs::perms(0755));
+    program_ = ProgramForAnyUser(programDir_);
     dir_.Write("lottosz.dat", YearText(FixtureYear()));
     fs::permissions(dir_ / "lottosz.dat", fs::perms(0644));
     fs::permissions(dir_.Path(), fs::perms(0777));
@@ -115,8 +106,9 @@ TEST_F(AsAnotherUser, WritableYearFileInADirectoryWithoutWritePermissionIsWritte
   EXPECT_EQ(NamesIn(dir_.Path()), kTheTwoFiles);
 }
 
-// A directory with the sticky bit (as /tmp) refuses to let another user's file be replaced; the
-// user may write it, and it is written in place.
+// Another user's file in a directory with the sticky bit (as /tmp): no new file could take its
+// owner (and the directory would refuse the rename); the user may write it, and it is written in
+// place.
 TEST_F(AsAnotherUser, AnotherUsersYearFileInAStickyDirectoryIsWrittenInPlace) {
   WriteOldYearForAnyone();
   fs::permissions(dir_.Path(), fs::perms(01777));

@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 #include <thread>
 
 #include "support/lotto_run.h"
@@ -132,7 +133,7 @@ class WayOutTest : public ::testing::TestWithParam<WayOut> {};
 
 TEST_P(WayOutTest, RestoresTheTerminalSettingsExactlyAndEndsWithItsStatus) {
   const WayOut& c = GetParam();
-  LottoRun s({.ignoredSignals = c.ignoredAtStart});
+  LottoRun s({.ignoredSignals = c.ignoredAtStart, .jobControl = true});
   ASSERT_TRUE(s.WaitForInput());
   const std::vector<std::string> shown = s.Screen();
   if (c.send != 0) s.Signal(c.send);
@@ -301,13 +302,15 @@ INSTANTIATE_TEST_SUITE_P(Keys, CtrlCBehindKeysTest, ::testing::Values(5000, 1000
 // Without a Ctrl-C, the keys typed meanwhile are all read after the operation, in order: ten
 // thousand times two letters and two Backspaces leave nothing, and the three letters after them
 // stand at the wait for Enter.
+// The keys' SIGURG goes to the program alone, not to the other processes of its group.
 TEST(TypedAhead, KeysTypedWhileAFileOperationWaitsAreReadInOrderAfterIt) {
-  LottoRun s({}, {.lottosz = std::nullopt, .prepare = MakePipe});
+  LottoRun s({.jobControl = true}, {.lottosz = std::nullopt, .prepare = MakePipe});
   ASSERT_TRUE(TypeLines(s, kAWholeRun));
   ASSERT_TRUE(s.WaitForSystemCall(SYS_openat));
   std::string keys;
   for (int i = 0; i < 10000; ++i) keys += "ab\x7f\x7f";
   s.Type(keys + "xyz");
+  EXPECT_FALSE(s.SignalReachedTheGroup(SIGURG));
   ASSERT_NO_FATAL_FAILURE(FeedThePipe(s));
   ASSERT_TRUE(s.WaitForInput());
   std::vector<std::string> expected = WeekOneShownScreen();
@@ -335,7 +338,8 @@ TEST(HangUp, TheTerminalGoingAwayEndsTheRunAsSighup) {
 // the start; 2: when it goes on after a stop), just after the terminal took the settings.
 SessionOptions WithSignalInRawSwitch(int rawSwitch, int signal) {
   return {.environment = CallSeams({"LOTTO_RAW_SWITCH=" + std::to_string(rawSwitch),
-                                    "LOTTO_RAISED_SIGNAL=" + std::to_string(signal)})};
+                                    "LOTTO_RAISED_SIGNAL=" + std::to_string(signal)}),
+          .jobControl = true};
 }
 
 struct RawSwitchCase {
@@ -419,6 +423,15 @@ TEST(HangUp, AReadOfTheTerminalGoneIsAReadFault) {
   EXPECT_TRUE(IsRuntimeError(s.Stdout(), 161));
 }
 
+// A read that began after the hang-up finds the end of the terminal's input instead of a failure:
+// the same read fault.
+TEST(HangUp, AReadOfNothingFromTheTerminalIsAReadFault) {
+  LottoRun s({.environment = CallSeams({"LOTTO_TERMINAL_HUNG_UP=1"}), .ignoredSignals = {SIGHUP}},
+             {.lottosz = std::nullopt});
+  EXPECT_EQ(s.WaitForExit(), 161);
+  EXPECT_TRUE(IsRuntimeError(s.Stdout(), 161));
+}
+
 // ---- SIGINT at a prompt, suspend and resume ----
 
 TEST(Sigint, AtAPromptActsAsCtrlC) {
@@ -440,7 +453,7 @@ TEST(Sigint, AtAPromptActsAsCtrlC) {
 class SuspendTest : public ::testing::TestWithParam<std::vector<int>> {};
 
 TEST_P(SuspendTest, StopsWithTheTerminalRestoredAndResumesWithTheScreenRedrawn) {
-  LottoRun s({.ignoredSignals = GetParam()});
+  LottoRun s({.ignoredSignals = GetParam(), .jobControl = true});
   ASSERT_TRUE(TypeLines(s, {"90"}));
   ASSERT_TRUE(s.WaitForInput());
   s.Type("8");
@@ -568,6 +581,9 @@ struct EndlessReadCase {
   FileRead file;
   Source source;
   Break way;
+  // How the program's own wake-up signal was left by the parent: it is set up all the same.
+  std::vector<int> ignoredAtStart{};
+  std::vector<int> blockedAtStart{};
 };
 
 const EndlessReadCase kEndlessReadCases[] = {
@@ -587,6 +603,17 @@ const EndlessReadCase kEndlessReadCases[] = {
     {"YearFileIdlePipeCtrlC", FileRead::kYearFile, Source::kPipeIdle, Break::kCtrlC},
     {"YearFileAfterAGigabyteOfNulsSigint", FileRead::kYearFile, Source::kHugeGap, Break::kSigint},
     {"YearFileAfterAGigabyteOfNulsCtrlC", FileRead::kYearFile, Source::kHugeGap, Break::kCtrlC},
+    {"DrawFilePipeWithoutWriterCtrlCSigurgIgnoredAtStart",
+     FileRead::kDrawFile,
+     Source::kPipeNoWriter,
+     Break::kCtrlC,
+     {SIGURG}},
+    {"DrawFileFromDevZeroCtrlCSigurgBlockedAtStart",
+     FileRead::kDrawFile,
+     Source::kDevZero,
+     Break::kCtrlC,
+     {},
+     {SIGURG}},
 };
 
 // Whether process `pid` has a descriptor open on the file `path`.
@@ -651,7 +678,8 @@ TEST_P(EndlessReadTest, ABreakEndsTheRunAtOnce) {
   const EndlessReadCase& c = GetParam();
   const bool drawFile = c.file == FileRead::kDrawFile;
   std::filesystem::path opened;
-  LottoRun s({}, {.prepare = [&](const WorkDir& dir) {
+  LottoRun s({.ignoredSignals = c.ignoredAtStart, .blockedSignals = c.blockedAtStart},
+             {.prepare = [&](const WorkDir& dir) {
                if (drawFile) opened = PlaceSource(dir, "lottosz.dat", c.source);
              }});
   ASSERT_TRUE(TypeLines(s, {"1 2 3 4 5", "1"}));
@@ -778,10 +806,41 @@ TEST_P(SaveBreakTest, TheYearFileIsNeverLeftPartial) {
 INSTANTIATE_TEST_SUITE_P(Cases, SaveBreakTest, ::testing::ValuesIn(kSaveBreakCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// ---- A key typed while the year file is written ----
+
+long VoluntarySwitches(pid_t pid) {
+  std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+  const std::string field = "voluntary_ctxt_switches:";
+  for (std::string line; std::getline(status, line);) {
+    if (line.starts_with(field)) return std::stol(line.substr(field.size()));
+  }
+  return -1;
+}
+
+// Nothing can break the save, so a key waiting unread then wakes the program no more than once:
+// each of its wake-ups would end the sleep of the slowed write.
+TEST(KeyDuringTheSave, WakesTheProgramNoMoreWhileNothingCanBreak) {
+  LottoRun s({.environment = SlowWrites(100000)});  // seven writes: a save of 0.7 s
+  ASSERT_TRUE(TypeLines(s, {"1 2 3 4 5"}));
+  ASSERT_TRUE(s.WaitForInput());
+  s.Type("1\r");
+  ASSERT_TRUE(s.PumpUntil([&] { return SavesInto(s.Pid(), s.Dir().Path()); }));
+  s.Type("x");
+  std::this_thread::sleep_for(milliseconds(20));
+  const long before = VoluntarySwitches(s.Pid());
+  std::this_thread::sleep_for(milliseconds(300));
+  const long during = VoluntarySwitches(s.Pid()) - before;
+  ASSERT_TRUE(SavesInto(s.Pid(), s.Dir().Path())) << "the save lasted the 300 ms";
+  EXPECT_LT(during, 20) << "times the program was woken in 300 ms";
+  s.Type("\x7f");
+  EXPECT_EQ(FinishRun(s), 0);
+  EXPECT_EQ(s.Dir().Read("lotto52.ki"), YearFile(FixtureYear(), {1, 2, 3, 4, 5}));
+}
+
 // ---- Stopped and continued while a file operation waits ----
 
 TEST(StopDuringAFileOperation, RawModeComesBackAtOnceAndTheRunGoesOn) {
-  LottoRun s({}, {.lottosz = std::nullopt, .prepare = MakePipe});
+  LottoRun s({.jobControl = true}, {.lottosz = std::nullopt, .prepare = MakePipe});
   ASSERT_TRUE(s.WaitForInput());
   const termios raw = s.CurrentTerminalSettings();
   ASSERT_TRUE(TypeLines(s, {"1 2 3 4 5", "1"}));
@@ -883,6 +942,144 @@ TEST(JobControl, ASigtermToTheJobStoppedInTheBackgroundLeavesTheShellsTerminal) 
   s.Type("stty -g > after; exit\r");
   EXPECT_EQ(s.WaitForExit(), 0);
   EXPECT_EQ(s.Dir().Read("after"), s.Dir().Read("before")) << "the terminal settings as they were";
+}
+
+// The process whose parent is `parent`, or 0.
+pid_t ChildOf(pid_t parent) {
+  for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
+    std::ifstream stat(entry.path() / "stat");
+    std::string line;
+    if (!std::getline(stat, line)) continue;
+    const size_t paren = line.rfind(')');
+    if (paren == std::string::npos) continue;
+    std::istringstream fields(line.substr(paren + 2));
+    char state;
+    pid_t ppid = 0;
+    fields >> state >> ppid;
+    if (ppid == parent) return static_cast<pid_t>(std::stoi(entry.path().filename().string()));
+  }
+  return 0;
+}
+
+// Whether process `pid` sleeps in the system call `number`.
+bool WaitsInSystemCall(pid_t pid, long number) {
+  std::ifstream syscall("/proc/" + std::to_string(pid) + "/syscall");
+  long now = -1;
+  return ProcessState(pid) == 'S' && syscall >> now && now == number;
+}
+
+// Stopped without its terminal restored (SIGSTOP) and continued in the background in raw mode,
+// where the run ends (a signal, or a runtime error of the draw file that a pipe brings) and the
+// program stops for the terminal; brought back, the terminal calls of its end are made again, and
+// the shell's settings are back exactly. The job is a subshell that reads the settings as soon as
+// the program has ended; the shell is dash, which puts no settings of its own back when a job
+// stops, as bash does.
+TEST(JobControl, ARunEndedWhileItsJobIsInTheBackgroundLeavesTheShellsSettings) {
+  const SessionOptions dash = {.program = "/bin/dash",
+                               .environment = {"PS1=$ ", "ENV"},
+                               .streamsOnTerminal = true,
+                               .arguments = {"-i"}};
+  for (const int signal : {SIGINT, SIGTERM, 0}) {
+    LottoRun s(dash, {.lottosz = std::nullopt, .prepare = MakePipe});
+    ASSERT_TRUE(s.WaitForText("$"));
+    s.Type("stty -g > before; ('" + ProgramUnderTest() + "'; stty -g > after)\r");
+    ASSERT_TRUE(s.WaitForText("1. sz"));
+    s.Type("1 2 3 4 5\r");
+    ASSERT_TRUE(s.WaitForText("N ="));
+    s.Type("1\r");
+    const pid_t subshell = ChildOf(s.Pid());
+    const pid_t program = ChildOf(subshell);
+    ASSERT_NE(program, 0);
+    ASSERT_TRUE(s.PumpUntil([&] { return WaitsInSystemCall(program, SYS_openat); }));
+    kill(-getpgid(program), SIGSTOP);
+    ASSERT_TRUE(s.WaitForText("Stopped")) << "the shell has the terminal";
+    kill(program, SIGCONT);  // running in the background
+    if (signal != 0) {
+      kill(program, signal);
+    } else {
+      const int pipe = open((s.Dir() / "lottosz.dat").c_str(), O_WRONLY | O_CLOEXEC);
+      ASSERT_EQ(write(pipe, "x\n", 2), 2);
+      close(pipe);
+    }
+    if (signal != SIGTERM) {
+      ASSERT_TRUE(s.PumpUntil([&] { return ProcessState(program) == 'T'; }))
+          << "stopped for the terminal";
+    }
+    s.Type("fg\n");  // the terminal is still in the program's raw mode
+    ASSERT_TRUE(s.PumpUntil([&] { return s.Dir().Read("after").value_or("").ends_with("\n"); }))
+        << s.Dump();
+    EXPECT_EQ(s.Dir().Read("after"), s.Dir().Read("before")) << "ended by signal " << signal;
+    s.Type("exit\r");
+    EXPECT_EQ(s.WaitForExit(), 0);
+  }
+}
+
+// ---- What a resize or a continue redraws ----
+
+// The whole screen once, and then only what changes: a key typed later sends its echo alone.
+TEST(Redraw, AfterAResizeOrAContinueLaterPaintsAreTheChangesOnly) {
+  for (const bool resize : {true, false}) {
+    LottoRun s;
+    ASSERT_TRUE(s.WaitForInput());
+    size_t before = s.Output().size();
+    if (resize) {
+      s.Resize(80, 24);
+    } else {
+      s.Signal(SIGCONT);
+    }
+    ASSERT_TRUE(s.WaitForInput());
+    EXPECT_GT(s.Output().size() - before, 50u) << "the screen drawn again";
+    for (const char* key : {"7", "8"}) {
+      before = s.Output().size();
+      s.Type(key);
+      ASSERT_TRUE(s.WaitForInput());
+      EXPECT_LT(s.Output().size() - before, 20u)
+          << (resize ? "resized" : "continued") << ", " << key << ": " << s.Output().substr(before);
+    }
+  }
+}
+
+// ---- A stop and a continue that come close together ----
+
+// A SIGCONT that comes while the terminal is restored for the stop discards the stop: the program
+// is not left stopped. Each restore lasts 200 ms here.
+TEST(StopAndContinue, AContinueWhileTheStopIsMadeLeavesTheProgramRunning) {
+  LottoRun s({.environment = CallSeams({"LOTTO_RESTORE_DELAY_MS=200"}), .jobControl = true});
+  ASSERT_TRUE(s.WaitForInput());
+  const std::vector<std::string> shown = s.Screen();
+  const termios raw = s.CurrentTerminalSettings();
+  s.Signal(SIGTSTP);
+  std::this_thread::sleep_for(milliseconds(50));
+  s.Signal(SIGCONT);
+  std::this_thread::sleep_for(milliseconds(300));
+  EXPECT_NE(ProcessState(s.Pid()), 'T');
+  if (ProcessState(s.Pid()) == 'T') s.Signal(SIGCONT);
+  ASSERT_TRUE(s.WaitForInput());
+  EXPECT_TRUE(SameTerminalSettings(raw, s.CurrentTerminalSettings())) << "raw mode again";
+  EXPECT_TRUE(ScreenIs(s, shown));
+  FinishNormally(s);
+  EXPECT_EQ(s.WaitForExit(), 0);
+}
+
+// With no job-control shell to continue it (its process group orphaned), the system does not stop
+// the program: it goes on in raw mode, the line as it was.
+TEST(StopAndContinue, InAnOrphanedProcessGroupTheStopIsIgnored) {
+  LottoRun s;
+  ASSERT_TRUE(TypeLines(s, {"90"}));
+  ASSERT_TRUE(s.WaitForInput());
+  s.Type("8");
+  ASSERT_TRUE(s.WaitForInput());
+  const std::vector<std::string> shown = s.Screen();
+  const termios raw = s.CurrentTerminalSettings();
+  s.Signal(SIGTSTP);
+  ASSERT_TRUE(s.WaitForInput());
+  EXPECT_NE(ProcessState(s.Pid()), 'T');
+  EXPECT_TRUE(SameTerminalSettings(raw, s.CurrentTerminalSettings())) << "raw mode again";
+  EXPECT_TRUE(ScreenIs(s, shown));
+  s.Type("1 3 4 5\r");
+  ASSERT_TRUE(TypeLines(s, {"2"}));
+  EXPECT_EQ(FinishRun(s), 0);
+  EXPECT_EQ(s.Dir().Read("lotto52.ki"), YearFile(FixtureYear(), {3, 4, 5, 81, 90}));
 }
 
 }  // namespace

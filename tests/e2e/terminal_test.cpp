@@ -94,25 +94,40 @@ TEST(CtrlC, ThousandsOfKeysTypedAfterItNeverReachTheShell) {
 
 // ---- What the terminal itself sends through the input ----
 
-// Late replies to queries of a program that ran before, and mouse reports, arrive as if typed:
-// each is swallowed whole, and the numbers around them are read as typed.
-TEST(Terminal, ReportsTypedAmongTheNumbersAreSwallowedWhole) {
+struct SwallowedCase {
+  const char* name;
+  friend void PrintTo(const SwallowedCase& c, std::ostream* out) { *out << c.name; }
+  std::string typed;  // 12 80 5 47 33 and Enter, with what is swallowed among them
+};
+
+const SwallowedCase kSwallowedCases[] = {
+    // Late replies to queries of a program that ran before, and mouse reports, arrive as if
+    // typed: each is swallowed whole.
+    {"TerminalReports",
+     "12 "
+     "\x1b]11;rgb:0000/0000/0000\a"  // OSC, ended by BEL
+     "80 "
+     "\x1bP1$r0m\x1b\\"  // DCS, ended by ST
+     "5 "
+     "\x1b_Gi=1;OK\x1b\\"  // APC
+     "\x1b[M #1"           // an X10 mouse report: its three bytes look like keys
+     "47 "
+     "\x1b^note\x1b\\"                     // PM
+     "\x1bXtext\x1b\\"                     // SOS
+     "\x1b]10;rgb:ffff/ffff/ffff\x1b\\"    // OSC, ended by ST
+     "\x1b[<0;3;4M\x1b[24;80R\x1b[?64;1c"  // SGR mouse, cursor position, device attributes
+     "33\r"},
+    // More keys at one prompt than the program keeps typed ahead (64 KiB), control keys that are
+    // ignored, still leave room for those behind them: the Enter ends the line.
+    {"MoreControlKeysThanAreKeptAhead", "12 " + std::string(70 * 1024, '\x1a') + "80 5 47 33\r"},
+};
+
+class SwallowedTest : public ::testing::TestWithParam<SwallowedCase> {};
+
+TEST_P(SwallowedTest, TheNumbersAroundAreReadAsTyped) {
   LottoRun s;
   ASSERT_TRUE(s.WaitForInput());
-  s.Type(
-      "12 "
-      "\x1b]11;rgb:0000/0000/0000\a"  // OSC, ended by BEL
-      "80 "
-      "\x1bP1$r0m\x1b\\"  // DCS, ended by ST
-      "5 "
-      "\x1b_Gi=1;OK\x1b\\"  // APC
-      "\x1b[M #1"           // an X10 mouse report: its three bytes look like keys
-      "47 "
-      "\x1b^note\x1b\\"                     // PM
-      "\x1bXtext\x1b\\"                     // SOS
-      "\x1b]10;rgb:ffff/ffff/ffff\x1b\\"    // OSC, ended by ST
-      "\x1b[<0;3;4M\x1b[24;80R\x1b[?64;1c"  // SGR mouse, cursor position, device attributes
-      "33\r");
+  s.Type(GetParam().typed);
   ASSERT_TRUE(TypeLines(s, {"1"}));
   ASSERT_TRUE(s.WaitForInput());
   EXPECT_TRUE(ScreenIs(s, FirstScreenRows({{"12 80 5 47 33", "", "", "", ""},
@@ -122,6 +137,9 @@ TEST(Terminal, ReportsTypedAmongTheNumbersAreSwallowedWhole) {
   EXPECT_EQ(FinishRun(s), 0);
   EXPECT_EQ(s.Dir().Read("lotto52.ki"), YearFile(FixtureYear(), {5, 12, 33, 47, 80}));
 }
+
+INSTANTIATE_TEST_SUITE_P(Cases, SwallowedTest, ::testing::ValuesIn(kSwallowedCases),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // ---- Keys typed before the start ----
 

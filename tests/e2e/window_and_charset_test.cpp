@@ -2,6 +2,7 @@
 // model's screen clipped to it (the model keeps its start size), and a terminal with another
 // character set shows the same texts.
 #include <cctype>
+#include <cstdlib>
 
 #include "support/lotto_run.h"
 
@@ -150,6 +151,74 @@ TEST(Charset, LettersTypedInIso88592AreEchoedWhenCodePage437HasThem) {
   EXPECT_EQ(s.Cursor(), (Position{8, 24}));
   EXPECT_EQ(FinishRun(s), 0);
 }
+
+// ---- Terminals in a multibyte set other than UTF-8 ----
+
+// A locale without the set in its name, made for the test in a scratch directory (LOCPATH) when
+// the system can make it: the machine's locales stay as they are.
+class MadeLocale {
+ public:
+  MadeLocale(const std::string& source, const std::string& charmap) {
+    const std::string made = (dir_ / source).string();
+    const std::string command =
+        "localedef -i " + source + " -f " + charmap + " '" + made + "' >/dev/null 2>&1";
+    made_ = std::system(command.c_str()) == 0;
+  }
+  bool Made() const { return made_; }
+  std::string Path() const { return "LOCPATH=" + dir_.Path().string(); }
+
+ private:
+  WorkDir dir_;
+  bool made_ = false;
+};
+
+struct MultibyteCase {
+  const char* name;
+  friend void PrintTo(const MultibyteCase& c, std::ostream* out) { *out << c.name; }
+  std::string locale;   // LC_ALL
+  std::string charset;  // the terminal's, as iconv names it
+  std::string lacked;   // characters that code page 437 lacks, more than one byte each in the set
+  std::string held;     // characters that it holds, more than one byte each in the set
+  std::string hetInTheSet;  // "hét" as the screen's title is written
+  bool madeLocale = false;  // `locale` is made for the test
+};
+
+const MultibyteCase kMultibyteCases[] = {
+    // Four bytes, 81 30 93 32, of which two are the digits 0 and 2.
+    {"Gb18030", "zh_CN.GB18030", "GB18030", "ő", "éα", "h\xA8\xA6t"},
+    // Second bytes that are a backslash: 許 is B3 5C, α A3 5C. Big5 has no é.
+    {"Big5", "zh_TW.BIG5", "BIG5", "許", "α°", "h?t"},
+    {"EucJp", "ja_JP.EUC-JP", "EUC-JP", "丂", "éα", "h\x8F\xAB\xB1t"},
+    {"Big5NamedByTheLocaleOnly", "zh_TW", "BIG5", "許", "α°", "h?t", true},
+};
+
+class MultibyteTest : public ::testing::TestWithParam<MultibyteCase> {};
+
+// A character typed that code page 437 lacks is ignored whole, its bytes taken for no digit or
+// other key; one that it holds is taken; the texts are written in the set.
+TEST_P(MultibyteTest, ACharacterTypedIsTakenWholeOrIgnoredWhole) {
+  const MultibyteCase& c = GetParam();
+  MadeLocale made("zh_TW", "BIG5");
+  std::vector<std::string> environment = {"LC_ALL=" + c.locale};
+  if (c.madeLocale) {
+    if (!made.Made()) GTEST_SKIP() << "localedef could not make zh_TW in BIG5";
+    environment.push_back(made.Path());
+  }
+  LottoRun s({.environment = environment, .charset = c.charset});
+  ASSERT_TRUE(TypeLines(s, {"1" + c.lacked + " 2 3 4 5", "1"}));
+  ASSERT_TRUE(s.WaitForInput());
+  const std::string firstRow = s.Row(3);  // "1. szám = ", the á a "?" where the set lacks it
+  EXPECT_EQ(firstRow.substr(firstRow.find(" = ")), " = 1 2 3 4 5");
+  s.Type(c.held + c.lacked);
+  ASSERT_TRUE(s.WaitForInput());
+  EXPECT_EQ(s.Row(24), c.held);
+  EXPECT_EQ(FinishRun(s), 0);
+  EXPECT_EQ(s.Dir().Read("lotto52.ki"), YearFile(FixtureYear(), {1, 2, 3, 4, 5}));
+  EXPECT_NE(s.Output().find(c.hetInTheSet + " lott"), std::string::npos);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, MultibyteTest, ::testing::ValuesIn(kMultibyteCases),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // A locale naming a set whose printable bytes are not ASCII's: the screen is drawn in UTF-8, since
 // the escape sequences are ASCII whatever the set.

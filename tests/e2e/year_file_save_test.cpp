@@ -1,8 +1,11 @@
 // The save of "lotto52.ki" interrupted, with each write of the program to a regular file slowed
 // (support/call_seams.c) so that the save lasts a while: whatever ends the run meanwhile, the
 // file is the old one or the whole new one, and no new file is left beside it but after SIGKILL.
+#include <fcntl.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/syscall.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <cstdio>
@@ -63,9 +66,42 @@ bool WaitsToWrite(pid_t pid) {
   return syscall >> number && (number == SYS_write || number == SYS_poll);
 }
 
-// The new file that SIGKILL may leave: it says what it is, and its name starts with a dot.
+// The named new file, which SIGKILL may leave where the file system has no unnamed files: it says
+// what it is, and its name starts with a dot.
 bool IsAnUnfinishedYearFile(const std::string& name) {
   return name.starts_with(".lotto52.ki.") && name.size() == std::string(".lotto52.ki.").size() + 6;
+}
+
+// Whether the file system of `dir` makes unnamed files (O_TMPFILE), which a SIGKILL leaves none
+// of.
+bool MakesUnnamedFiles(const std::filesystem::path& dir) {
+  const int fd = open(dir.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
+  if (fd < 0) return false;
+  close(fd);
+  return true;
+}
+
+// The status of the regular file that process `pid` has open in the file system of `dir` other
+// than the files named there: the new file of the save.
+std::optional<struct stat> NewFileOf(pid_t pid, const std::filesystem::path& dir) {
+  struct stat directory {};
+  if (stat(dir.c_str(), &directory) != 0) return std::nullopt;
+  std::error_code error;
+  const std::filesystem::path fds = "/proc/" + std::to_string(pid) + "/fd";
+  for (const auto& entry : std::filesystem::directory_iterator(fds, error)) {
+    struct stat file {};
+    if (stat(entry.path().c_str(), &file) != 0 || !S_ISREG(file.st_mode) ||
+        file.st_dev != directory.st_dev) {
+      continue;
+    }
+    bool named = false;
+    for (const char* name : {"lotto52.ki", "lottosz.dat"}) {
+      struct stat known {};
+      named = named || (stat((dir / name).c_str(), &known) == 0 && known.st_ino == file.st_ino);
+    }
+    if (!named) return file;
+  }
+  return std::nullopt;
 }
 
 TEST(InterruptedSave, SigkillAtAnyMomentLeavesTheOldFileOrTheWholeNewOne) {
@@ -88,12 +124,61 @@ TEST(InterruptedSave, SigkillAtAnyMomentLeavesTheOldFileOrTheWholeNewOne) {
                     << (left ? left->size() : 0) << " bytes)";
     }
     std::vector<std::string> names = NamesIn(s.Dir().Path());
-    std::erase_if(names, IsAnUnfinishedYearFile);
+    if (!MakesUnnamedFiles(s.Dir().Path())) std::erase_if(names, IsAnUnfinishedYearFile);
     EXPECT_EQ(names, kTheTwoFiles);
   }
   std::printf("[ measured ] %d kills left the old file, %d the whole new one\n", oldKept, newWhole);
   EXPECT_GT(oldKept, 0) << "no kill came while the year was written";
 }
+
+// While the year is written, the new file is the process's own, whatever the old file's mode (here
+// 0644): no other user may open it, and where the file system allows it, it has no name at all,
+// so that a SIGKILL then leaves nothing, not even on the first save. A named one is left by
+// SIGKILL alone.
+struct NewFileCase {
+  const char* name;
+  friend void PrintTo(const NewFileCase& c, std::ostream* out) { *out << c.name; }
+  bool unnamed;
+  bool oldFile;
+};
+
+const NewFileCase kNewFileCases[] = {
+    {"Unnamed", true, true}, {"Named", false, true}, {"UnnamedOnTheFirstSave", true, false}};
+
+class NewFileTest : public ::testing::TestWithParam<NewFileCase> {};
+
+TEST_P(NewFileTest, IsPrivateWhileTheYearIsWritten) {
+  const NewFileCase& c = GetParam();
+  if (c.unnamed && !MakesUnnamedFiles(WorkDir().Path())) {
+    GTEST_SKIP() << "the file system of the scratch directories has no unnamed files";
+  }
+  std::vector<std::string> environment = SlowWrites(kWriteDelayMicroseconds);
+  if (!c.unnamed) environment.push_back("NO_UNNAMED_FILES=1");
+  LottoRun s({.environment = environment}, {.prepare = [&](const WorkDir& dir) {
+               if (!c.oldFile) return;
+               dir.Write("lotto52.ki", kOldYear);
+               std::filesystem::permissions(dir / "lotto52.ki", std::filesystem::perms(0644));
+             }});
+  const std::vector<std::string> before = NamesIn(s.Dir().Path());
+  ASSERT_TRUE(StartSave(s, s.Dir().Path()));
+  std::optional<struct stat> file;
+  ASSERT_TRUE(s.PumpUntil([&] { return (file = NewFileOf(s.Pid(), s.Dir().Path())).has_value(); }))
+      << "the new file is never open";
+  if (c.oldFile) {
+    EXPECT_EQ(file->st_mode & 0777, 0600u);
+  }
+  std::vector<std::string> names = NamesIn(s.Dir().Path());
+  EXPECT_EQ(std::erase_if(names, IsAnUnfinishedYearFile), c.unnamed ? 0u : 1u);
+  s.Signal(SIGKILL);
+  EXPECT_EQ(s.WaitForExit(), 128 + SIGKILL);
+  EXPECT_EQ(s.Dir().Read("lotto52.ki"), c.oldFile ? std::optional(kOldYear) : std::nullopt);
+  names = NamesIn(s.Dir().Path());
+  EXPECT_EQ(std::erase_if(names, IsAnUnfinishedYearFile), c.unnamed ? 0u : 1u);
+  EXPECT_EQ(names, before);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, NewFileTest, ::testing::ValuesIn(kNewFileCases),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // A signal that comes while the year is written: the ending signals wait for the close and find
 // the new file renamed in; the faults of the process itself (sent from outside here) are not held,

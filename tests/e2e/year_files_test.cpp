@@ -173,9 +173,9 @@ const YearFileKindCase kYearFileKindCases[] = {
        EXPECT_EQ(dir.Read("copy.ki"), YearFile(FixtureYear(), kWeek52));
        EXPECT_EQ(StatusOf(dir / "copy.ki").st_ino, StatusOf(dir / "lotto52.ki").st_ino);
      }},
-    // As a shell redirection does: the file the links lead to is replaced, a relative link's
+    // As a shell redirection does: the file the links lead to is written, a relative link's
     // target found from the link's own directory; the links stay.
-    {"ChainOfSymbolicLinksLeadsToTheFileReplaced",
+    {"ChainOfSymbolicLinksLeadsToTheFileWritten",
      [](const WorkDir& dir) {
        fs::create_directory(dir / "keep");
        dir.Write("keep/year.ki", kOldYear);

@@ -11,8 +11,9 @@ namespace {
 // A step of input: a byte from the terminal, or the short wait running out.
 constexpr int kWaitRanOut = -1;
 
-std::vector<int> Decode(const std::vector<int>& input, const int16_t* upperHalf = nullptr) {
-  KeyDecoder decoder(upperHalf);
+std::vector<int> Decode(const std::vector<int>& input, const int16_t* upperHalf = nullptr,
+                        MultibyteCharset* multibyte = nullptr) {
+  KeyDecoder decoder(upperHalf, multibyte);
   std::vector<int> keys;
   for (const int step : input) {
     const DecodedKeys out =
@@ -189,6 +190,31 @@ TEST(KeyDecoderTest, ASingleByteCharacterSetMapsThroughItsTable) {
   for (int16_t& byte : upperHalf) byte = -1;
   upperHalf[0xE9 - 0x80] = 0x82;  // é in Latin-1
   EXPECT_EQ(Decode({0xE9, 0xF5, 'a'}, upperHalf), (std::vector<int>{0x82, 'a'}));
+}
+
+// A set of two-byte characters, as Big5's: a lead byte from 0x81, then a byte from 0x40, which may
+// be an ASCII one. Only A3 5C (Big5's α) is in code page 437.
+class TwoByteSet final : public MultibyteCharset {
+ public:
+  int Decode(const uint8_t* bytes, size_t length) override {
+    if (bytes[0] < 0x81) return kMalformed;
+    if (length == 1) return kIncomplete;
+    if (bytes[1] < 0x40) return kMalformed;
+    return bytes[0] == 0xA3 && bytes[1] == 0x5C ? 0xE0 : kNotInCodePage;
+  }
+};
+
+TEST(KeyDecoderTest, AMultibyteCharacterIsTakenWholeOrDroppedWhole) {
+  TwoByteSet set;
+  const DecodeCase cases[] = {
+      {"InTheCodePage", {0xA3, 0x5C, '1'}, {0xE0, '1'}},
+      {"NotInTheCodePageItsAsciiByteIsNoKey", {'1', 0xB3, 0x5C, '2'}, {'1', '2'}},
+      {"CutShortByEnter", {0xA3, 13}, {13}},
+      {"CutShortByABlank", {0xB3, ' ', 0xA3, 0x5C}, {' ', 0xE0}},
+      {"CutOffAtTimeOut", {0xA3, kWaitRanOut, '3'}, {'3'}},
+      {"NoCharacterStartsSo", {0x80, '4'}, {'4'}},
+  };
+  for (const DecodeCase& c : cases) EXPECT_EQ(Decode(c.input, nullptr, &set), c.keys) << c.name;
 }
 
 }  // namespace

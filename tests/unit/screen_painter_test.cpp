@@ -285,7 +285,14 @@ INSTANTIATE_TEST_SUITE_P(
                   {79, 5},
                   {{{80, 5}, "Z"}},
                   {80, 5},
-                  " Z\x1b[5;80H"}));
+                  " Z\x1b[5;80H"},
+        // Before the last column no wrap is pending: the cursor stands in the last column.
+        BytesCase{"AGlyphBeforeTheLastColumnLeavesTheCursorAfterIt",
+                  "",
+                  {78, 5},
+                  {{{79, 5}, "Z"}},
+                  {80, 5},
+                  " Z"}));
 
 // ---- A window of another size than the screen's ----
 

@@ -129,6 +129,27 @@ TEST_F(TextStreamTest, ReadsNumbersAcrossBufferRefills) {
   CloseStream(stream);
 }
 
+// Two regular files open for reading at once, read in turns over many refills: each stream reads
+// its own file's numbers.
+TEST_F(TextStreamTest, TwoFilesReadAtOnceEachReadTheirOwnNumbers) {
+  std::string first, second;
+  for (int i = 1; i <= 3000; ++i) {
+    first += std::to_string(i) + " ";
+    second += std::to_string(100000 + i) + "\r\n";
+  }
+  dir_.Write("first", first);
+  dir_.Write("second", second);
+  TextStream one, two;
+  OpenRead(one, dir_ / "first");
+  OpenRead(two, dir_ / "second");
+  for (int i = 1; i <= 3000; ++i) {
+    ASSERT_EQ(GetNumber(one), i);
+    ASSERT_EQ(GetNumber(two), 100000 + i);
+  }
+  CloseStream(one);
+  CloseStream(two);
+}
+
 TEST_F(TextStreamTest, ATokenStraddlingTheBufferEndIsReadWhole) {
   dir_.Write("in", std::string(126, ' ') + "123456 7");
   TextStream stream;

@@ -4,9 +4,11 @@
 #include <langinfo.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <clocale>
 #include <cstdlib>
 #include <cstring>
+#include <forward_list>
 
 #include "textio/cp437.h"
 
@@ -76,17 +78,30 @@ class Converter {
 
   bool Usable() const { return descriptor_ != reinterpret_cast<iconv_t>(-1); }
 
+  enum class Outcome { kConverted, kIncomplete, kFailed };
+
   // Converts the whole of `in` and ends in the initial shift state, so that each result stands on
-  // its own. Returns the length written, or 0 when `in` cannot be converted or does not fit.
-  size_t Convert(const char* in, size_t inLength, char* out, size_t room) {
+  // its own; `written` is the length written. kIncomplete when `in` ends inside a character.
+  Outcome ConvertAll(const char* in, size_t inLength, char* out, size_t room, size_t& written) {
     iconv(descriptor_, nullptr, nullptr, nullptr, nullptr);
     char* from = const_cast<char*>(in);
     char* to = out;
     size_t toLeft = room;
     const size_t failed = static_cast<size_t>(-1);
-    if (iconv(descriptor_, &from, &inLength, &to, &toLeft) == failed || inLength != 0) return 0;
-    if (iconv(descriptor_, nullptr, nullptr, &to, &toLeft) == failed) return 0;
-    return room - toLeft;
+    if (iconv(descriptor_, &from, &inLength, &to, &toLeft) == failed) {
+      return errno == EINVAL ? Outcome::kIncomplete : Outcome::kFailed;
+    }
+    if (inLength != 0 || iconv(descriptor_, nullptr, nullptr, &to, &toLeft) == failed) {
+      return Outcome::kFailed;
+    }
+    written = room - toLeft;
+    return Outcome::kConverted;
+  }
+
+  // The length written, or 0 when `in` cannot be converted or does not fit.
+  size_t Convert(const char* in, size_t inLength, char* out, size_t room) {
+    size_t written = 0;
+    return ConvertAll(in, inLength, out, room, written) == Outcome::kConverted ? written : 0;
   }
 
  private:
@@ -108,18 +123,66 @@ void BuildGlyphs(Converter& toTerminal, GlyphTable& glyphs) {
   }
 }
 
+// The code page 437 byte of the one character that `typed` holds in the terminal's set: from 128
+// to 255, or MultibyteCharset's kNotInCodePage, kIncomplete or kMalformed.
+int TypedCharacter(Converter& fromTerminal, const uint8_t* typed, size_t length) {
+  unsigned char utf32[8];
+  size_t written = 0;
+  switch (fromTerminal.ConvertAll(reinterpret_cast<const char*>(typed), length,
+                                  reinterpret_cast<char*>(utf32), sizeof utf32, written)) {
+    case Converter::Outcome::kIncomplete:
+      return MultibyteCharset::kIncomplete;
+    case Converter::Outcome::kFailed:
+      return MultibyteCharset::kMalformed;
+    case Converter::Outcome::kConverted:
+      break;
+  }
+  if (written != 4) return MultibyteCharset::kNotInCodePage;  // none, or more than one
+  const char32_t ch = char32_t{utf32[0]} | char32_t{utf32[1]} << 8 | char32_t{utf32[2]} << 16 |
+                      char32_t{utf32[3]} << 24;
+  return Cp437UpperByteFor(ch);
+}
+
 void BuildTypedUpperHalf(Converter& fromTerminal, int16_t (&table)[128]) {
   for (int byte = 128; byte < 256; ++byte) {
-    const char typed = static_cast<char>(byte);
-    unsigned char utf32[4];
-    int16_t& entry = table[byte - 128];
-    entry = -1;
-    if (fromTerminal.Convert(&typed, 1, reinterpret_cast<char*>(utf32), sizeof utf32) != 4)
-      continue;
-    const char32_t ch = char32_t{utf32[0]} | char32_t{utf32[1]} << 8 | char32_t{utf32[2]} << 16 |
-                        char32_t{utf32[3]} << 24;
-    entry = static_cast<int16_t>(Cp437UpperByteFor(ch));
+    const uint8_t typed = static_cast<uint8_t>(byte);
+    table[byte - 128] = static_cast<int16_t>(std::max(TypedCharacter(fromTerminal, &typed, 1), -1));
   }
+}
+
+// Whether a byte from 128 to 255 starts a longer character in the set.
+bool IsMultibyte(Converter& fromTerminal) {
+  for (int byte = 128; byte < 256; ++byte) {
+    const uint8_t typed = static_cast<uint8_t>(byte);
+    if (TypedCharacter(fromTerminal, &typed, 1) == MultibyteCharset::kIncomplete) return true;
+  }
+  return false;
+}
+
+// The characters typed in a multibyte set, decoded with iconv.
+class IconvMultibyte final : public MultibyteCharset {
+ public:
+  explicit IconvMultibyte(const CharsetName& name)
+      : name_(name), fromTerminal_(kUtf32, name.text) {}
+
+  bool Names(const CharsetName& name) const { return name_.View() == name.View(); }
+
+  int Decode(const uint8_t* bytes, size_t length) override {
+    return TypedCharacter(fromTerminal_, bytes, length);
+  }
+
+ private:
+  CharsetName name_;
+  Converter fromTerminal_;
+};
+
+// One decoder per set asked for, kept for the life of the process.
+MultibyteCharset* MultibyteDecoderFor(const CharsetName& name) {
+  static std::forward_list<IconvMultibyte> decoders;
+  for (IconvMultibyte& decoder : decoders) {
+    if (decoder.Names(name)) return &decoder;
+  }
+  return &decoders.emplace_front(name);
 }
 
 // The escape sequences and the texts' letters and digits go out as ASCII: a set in which the
@@ -152,12 +215,16 @@ TerminalCharset CharsetFor(std::string_view name) {
   Converter toTerminal(set.text, kUtf32);
   Converter fromTerminal(kUtf32, set.text);
   if (!toTerminal.Usable() || !fromTerminal.Usable()) return charset;
-  TerminalCharset single;
-  single.utf8 = false;
-  BuildGlyphs(toTerminal, single.glyphs);
-  if (!KeepsPrintableAscii(single.glyphs)) return charset;
-  BuildTypedUpperHalf(fromTerminal, single.typedUpperHalf);
-  return single;
+  TerminalCharset other;
+  other.utf8 = false;
+  BuildGlyphs(toTerminal, other.glyphs);
+  if (!KeepsPrintableAscii(other.glyphs)) return charset;
+  if (IsMultibyte(fromTerminal)) {
+    other.multibyte = MultibyteDecoderFor(set);
+  } else {
+    BuildTypedUpperHalf(fromTerminal, other.typedUpperHalf);
+  }
+  return other;
 }
 
 }  // namespace textio

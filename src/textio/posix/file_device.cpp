@@ -2,16 +2,23 @@
 
 #include <fcntl.h>
 #include <limits.h>
+#include <linux/fs.h>
 #include <signal.h>
-#include <stdio.h>
+#include <stdio.h>  // renameat
+#include <sys/ioctl.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <sys/xattr.h>
 #include <time.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdint>
+#include <cstring>
+#include <string_view>
 
 #include "textio/break_rule.h"
+#include "textio/decimal.h"
 #include "textio/io_error.h"
 #include "textio/new_file_name.h"
 #include "textio/posix/errno_error.h"
@@ -24,6 +31,14 @@ bool Retry() {
   return errno == EINTR && !RunBreakRule().GivesUpFileOperation();
 }
 
+// Makes the call until it succeeds, fails otherwise than by a signal, or a break gives it up.
+template <typename Call>
+auto Retried(Call call) {
+  auto result = call();
+  while (result < 0 && Retry()) result = call();
+  return result;
+}
+
 uint16_t Failure(FileOperation operation) {
   if (errno == EINTR) return kGivenUpByBreak;
   return IoErrorFromErrno(errno, operation);
@@ -34,38 +49,33 @@ int Descriptor(FileHandle handle) {
 }
 
 int OpenRetried(const char* name, int flags) {
-  int fd;
-  do {
-    fd = open(name, flags | O_CLOEXEC | O_NOCTTY, 0666);
-  } while (fd < 0 && Retry());
-  return fd;
+  return Retried([&] { return open(name, flags | O_CLOEXEC | O_NOCTTY, 0666); });
 }
 
-ssize_t ReadRetried(int fd, uint8_t* bytes, size_t room) {
-  ssize_t done;
-  do {
-    done = read(fd, bytes, room);
-  } while (done < 0 && Retry());
-  return done;
+void CloseIfOpen(int& fd) {
+  if (fd >= 0) close(fd);
+  fd = -1;
 }
 
-// A regular file written is replaced: a new file beside it takes the bytes and, flushed to the
-// disk, is renamed over it at the close. The names are kept where the handler of a signal that
-// ends the process finds the new file to remove it. One file is replaced at a time.
+// A regular file written is replaced: a new file in its directory takes the bytes and, flushed to
+// the disk, is renamed over it at the close. The new file has no name until then where the file
+// system allows it (O_TMPFILE); elsewhere its name is kept where the handler of a signal that ends
+// the process finds it to remove it. One file is replaced at a time.
 struct Replacement {
-  char target[PATH_MAX];  // the file replaced: the name given, its symbolic links followed
-  char file[PATH_MAX];    // the new one, in the same directory
-  int fd = -1;            // the new file, while it is open
+  int fd = -1;              // the new file, while it is open
+  int target = -1;          // the file replaced, as the system opened it
+  int directory = -1;       // the directory whose entry `name` is the file replaced
+  char name[NAME_MAX + 1];  // the last part of the name given
+  struct stat old {};       // the file replaced, when it was opened
+  char file[NAME_MAX + 1];  // the new file's name in the directory, once it has one
+  bool unnamed = false;
   // `file` names a file that this process made and has not renamed yet.
   volatile sig_atomic_t made = 0;
 };
 Replacement replacement;
 
-// The most symbolic links followed, as many as the system follows.
-constexpr int kMostLinks = 40;
-
-// All signals wait while the new file's name is recorded with the file made, or forgotten with
-// the file renamed: a handler never removes a file that is not the process's own, nor misses one.
+// All signals wait while the new file is named, renamed or removed, and its name recorded or
+// forgotten: a handler never removes a file that is not the process's own, nor misses one.
 class AllSignalsHeld {
  public:
   AllSignalsHeld() {
@@ -81,190 +91,193 @@ class AllSignalsHeld {
   sigset_t before_;
 };
 
-// Follows the symbolic links that `name` is, as an open does (and a shell redirection): the
-// replacement's target is then the file they lead to, which may not exist yet. False, with errno
-// set, when the links go round or the path grows too long. A readlink that fails tells that there
-// is no link to follow: the calls that come next meet what made it fail.
-bool FollowLinks(const char* name) {
-  char* const target = replacement.target;
-  size_t used = 0;
-  errno = ENAMETOOLONG;
-  if (!AppendToPath(target, PATH_MAX, used, name)) return false;
-  // The new file is not named yet: its room holds each link read.
-  char* const link = replacement.file;
-  for (int links = 0;; ++links) {
-    const ssize_t length = readlink(target, link, PATH_MAX);
-    if (length < 0) return true;
-    if (links == kMostLinks) {
-      errno = ELOOP;
-      return false;
-    }
-    // A relative link leads from the link's own directory.
-    used = link[0] == '/' ? 0 : DirectoryLength(target, "/");
-    errno = ENAMETOOLONG;
-    if (!AppendToPath(target, PATH_MAX, used, {link, static_cast<size_t>(length)})) return false;
-  }
-}
-
-// Calls `use` with the path of the target's directory ("." for a name without one).
-template <typename Use>
-bool WithDirectory(Use use) {
-  char* const target = replacement.target;
-  const size_t length = DirectoryLength(target, "/");
-  if (length == 0) return use(".");
-  const char kept = target[length];
-  target[length] = '\0';
-  const bool result = use(target);
-  target[length] = kept;
-  return result;
-}
-
-// Whether a new file renamed over `old` takes its place as the same file: not when it has other
-// hard links, which would go on naming the old bytes, nor where the directory's sticky bit keeps
-// the rename for the owner of the file or of the directory (and root).
-bool Replaceable(const struct stat& old) {
-  if (old.st_nlink > 1) return false;
-  struct stat directory;
-  if (!WithDirectory([&](const char* path) { return stat(path, &directory) == 0; })) return true;
-  const uid_t user = geteuid();
-  return (directory.st_mode & S_ISVTX) == 0 || user == 0 || user == old.st_uid ||
-         user == directory.st_uid;
-}
-
-// Whether the process may write the file, as it would write it in place: the open tells (a
-// read-only file, a file system mounted read-only, root's rights).
-bool Writable(const char* name) {
-  const int fd = OpenRetried(name, O_WRONLY);
-  if (fd < 0) return false;
-  close(fd);
-  return true;
-}
-
-// The new file beside the target (new_file_name.h), created as a new year file is: mode 0666 less
-// the umask. -1, with errno set, when it cannot be made.
-int MakeNewFile() {
-  char* const file = replacement.file;
-  if (!NameNewFileBeside(replacement.target, "/", file, PATH_MAX)) {
-    errno = ENAMETOOLONG;
-    return -1;
-  }
-  timespec now{};
-  clock_gettime(CLOCK_REALTIME, &now);
-  uint64_t state = static_cast<uint64_t>(now.tv_nsec) ^ (static_cast<uint64_t>(getpid()) << 32) ^
-                   static_cast<uint64_t>(now.tv_sec);
-  for (int tries = 0; tries < 100; ++tries) {
-    ChooseNewLetters(file, state);
-    const AllSignalsHeld held;
-    const int fd = open(file, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, 0666);
-    if (fd >= 0) {
-      replacement.made = 1;
-      return fd;
-    }
-    if (errno != EEXIST) return -1;
-  }
-  return -1;
-}
-
-// The new file gets the old one's owner, group and permission bits, where the process may set
-// them (only root gives a file away; a user keeps the group where it is one of the user's); the
-// owner first, since a change of it clears the set-user-ID and set-group-ID bits.
-void TakeOwnerAndMode(int fd, const struct stat& old) {
-  if (fchown(fd, old.st_uid, old.st_gid) != 0) {
-    [[maybe_unused]] const int grouped = fchown(fd, static_cast<uid_t>(-1), old.st_gid);
-  }
-  [[maybe_unused]] const int moded = fchmod(fd, old.st_mode & 07777);
-}
-
 // A terminal where a file is expected is refused, as a directory is: read as a file, it would take
 // the keys typed, a Ctrl-C among them, and written, it would spoil the screen.
 bool IsTerminal(int fd) {
   return isatty(fd) != 0;
 }
 
-// Emptied and written where it is, through its links.
-uint16_t OpenInPlace(const char* name, int& fd) {
-  fd = OpenRetried(name, O_WRONLY | O_CREAT | O_TRUNC);
-  if (fd < 0) return Failure(FileOperation::kOpen);
-  if (!IsTerminal(fd)) return 0;
-  close(fd);
-  fd = -1;
-  return kAccessDenied;
+// Opens, as `replacement.directory`, the directory that the name given names before its last
+// part, as the user wrote it ("." for a name without one), and keeps that last part as
+// `replacement.name`.
+bool OpenDirectoryOf(const char* name) {
+  const size_t length = DirectoryLength(name, "/");
+  if (name[length] == '\0') return false;  // "", "dir/": no file's own name
+  size_t used = 0;
+  if (!AppendToPath(replacement.name, sizeof replacement.name, used, name + length)) return false;
+  char path[PATH_MAX] = ".";
+  used = 0;
+  if (length > 0 && !AppendToPath(path, sizeof path, used, {name, length})) return false;
+  replacement.directory = Retried([&] { return open(path, O_RDONLY | O_DIRECTORY | O_CLOEXEC); });
+  return replacement.directory >= 0;
 }
 
-// A regular file is replaced, and holds the ending signals until it is closed. Where it cannot be
-// replaced as the same file (other hard links, a sticky directory), or no new file may be made
-// beside it, it is written in place; so is a named pipe, a device or a socket, which holds no
-// signal: its open or writes may wait for ever. A directory is refused.
-uint16_t OpenForWriting(const char* name, int& fd) {
-  if (replacement.fd >= 0) return OpenInPlace(name, fd);
-  if (!FollowLinks(name)) return Failure(FileOperation::kOpen);
-  const char* const target = replacement.target;
-  struct stat old;
-  const bool exists = stat(target, &old) == 0;
-  if (!exists && errno != ENOENT) return Failure(FileOperation::kOpen);
-  if (exists && S_ISDIR(old.st_mode)) return kAccessDenied;
-  // A name without a file's own ("", "dir/") fails to open as it always has.
-  const bool named = target[DirectoryLength(target, "/")] != '\0';
-  if (!named || (exists && !S_ISREG(old.st_mode))) return OpenInPlace(target, fd);
-  RunBreakRule().HoldEndingSignalsUntilClosed();
-  if (exists && !Replaceable(old)) return OpenInPlace(target, fd);
-  // A file that may not be written is not replaced either.
-  if (exists && !Writable(target)) return Failure(FileOperation::kOpen);
-  fd = MakeNewFile();
-  if (fd < 0 && exists && (errno == EACCES || errno == EPERM || errno == ENAMETOOLONG)) {
-    return OpenInPlace(target, fd);
+// Whether the directory's entry is the very file opened, and no mount's root: a rename over it
+// then puts the new file in its place. Not when the name is a symbolic link (the system followed
+// it to the file), nor when a file is mounted on it (a bind mount), which no rename replaces.
+bool EntryIsTheFileOpened(const struct stat& opened) {
+  struct statx entry;
+  if (statx(replacement.directory, replacement.name, AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT,
+            STATX_TYPE | STATX_INO, &entry) != 0) {
+    return false;
   }
-  if (fd < 0) return Failure(FileOperation::kOpen);
-  if (exists) TakeOwnerAndMode(fd, old);
-  replacement.fd = fd;
+  const bool mountRoot = (entry.stx_attributes_mask & entry.stx_attributes &
+                          static_cast<uint64_t>(STATX_ATTR_MOUNT_ROOT)) != 0;
+  return !mountRoot && entry.stx_ino == opened.st_ino &&
+         makedev(entry.stx_dev_major, entry.stx_dev_minor) == opened.st_dev;
+}
+
+// An append-only or immutable directory takes a new name and never lets it go: a new file named
+// there and then refused its rename would stay for good.
+bool DirectoryKeepsItsNames() {
+  int flags = 0;
+  return ioctl(replacement.directory, FS_IOC_GETFLAGS, &flags) == 0 &&
+         (flags & (FS_APPEND_FL | FS_IMMUTABLE_FL)) != 0;
+}
+
+bool NoUnnamedFileThere() {
+  return errno == EOPNOTSUPP || errno == EISDIR || errno == EINVAL;
+}
+
+// Whether the system refuses to make or rename a file there (permissions, a sticky directory, a
+// mount, no /proc to name an unnamed file by): the file is then written in place. A full disk, a
+// fault of the device and the like are failures of the save instead.
+bool Refused() {
+  return errno == EACCES || errno == EPERM || errno == EBUSY || errno == EXDEV || errno == ENOENT ||
+         errno == EMLINK || errno == ENAMETOOLONG || errno == EOPNOTSUPP;
+}
+
+// The new file's name in the directory, ".NAME.XXXXXX" (new_file_name.h): the letters differ
+// from run to run, and from try to try.
+uint64_t NameNewFile() {
+  NameNewFileBeside(replacement.name, "/", replacement.file, sizeof replacement.file);
+  timespec now{};
+  clock_gettime(CLOCK_REALTIME, &now);
+  return static_cast<uint64_t>(now.tv_nsec) ^ (static_cast<uint64_t>(getpid()) << 32) ^
+         static_cast<uint64_t>(now.tv_sec);
+}
+
+// The named new file, for a file system without unnamed files.
+int MakeNamedFile() {
+  char* const file = replacement.file;
+  uint64_t state = NameNewFile();
+  ChooseNewLetters(file, state);
+  for (int tries = 0; tries < 100;) {
+    const AllSignalsHeld held;
+    const int fd =
+        openat(replacement.directory, file, O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, 0600);
+    if (fd >= 0) {
+      replacement.made = 1;
+      return fd;
+    }
+    if (Retry()) continue;
+    if (errno != EEXIST) return -1;
+    ChooseNewLetters(file, state);
+    ++tries;
+  }
+  return -1;
+}
+
+// The new file, private to the process from the moment it exists: unnamed where the file system
+// allows it. One that replaces no file is unnamed or not made (-1, EOPNOTSUPP): with no name it
+// takes what a file made by the open would (0666 less the umask, or the directory's default ACL).
+// -1, with errno set, when none can be made.
+int MakeNewFile(bool replacesAFile) {
+  replacement.unnamed = true;
+  const mode_t mode = replacesAFile ? 0600 : 0666;
+  const int fd = Retried(
+      [&] { return openat(replacement.directory, ".", O_TMPFILE | O_RDWR | O_CLOEXEC, mode); });
+  if (fd >= 0 || !NoUnnamedFileThere()) return fd;
+  replacement.unnamed = false;
+  if (replacesAFile) return MakeNamedFile();
+  errno = EOPNOTSUPP;
+  return -1;
+}
+
+void ForgetReplacement() {
+  CloseIfOpen(replacement.target);
+  CloseIfOpen(replacement.directory);
+}
+
+// Whether the file opened (`fd`, `opened`), or the one that the name is to have (none: -1, null),
+// is replaced: a regular file with one link that its directory names itself, in a directory that
+// lets names go. When it is, the new file is made; a system that refuses it leaves the file to be
+// written in place, or made by the open. A failure to make it (a full disk, too many files open)
+// fails the open.
+uint16_t StartReplacement(const char* name, int fd, const struct stat* opened, bool& replacing) {
+  replacing = false;
+  if (replacement.fd >= 0 || (opened != nullptr && opened->st_nlink != 1)) return 0;
+  uint16_t failure = 0;
+  if (OpenDirectoryOf(name) && (opened == nullptr || EntryIsTheFileOpened(*opened)) &&
+      !DirectoryKeepsItsNames()) {
+    replacement.fd = MakeNewFile(opened != nullptr);
+    replacing = replacement.fd >= 0;
+    if (!replacing && !Refused()) failure = Failure(FileOperation::kOpen);
+  }
+  if (!replacing) {
+    CloseIfOpen(replacement.directory);
+    return failure;
+  }
+  replacement.target = fd;
+  if (opened != nullptr) replacement.old = *opened;
   return 0;
 }
 
-// The rename, and forgetting the new file's name, in one step for the signal handlers.
-bool RenameIntoPlace() {
-  const AllSignalsHeld held;
-  if (rename(replacement.file, replacement.target) != 0) return false;
-  replacement.made = 0;
-  return true;
+// Emptied where it is, as a shell redirection empties it.
+uint16_t Empty(int fd, FileOperation operation) {
+  if (Retried([&] { return ftruncate(fd, 0); }) == 0) return 0;
+  return Failure(operation);
 }
 
-// Flushed too, the directory holds the rename on the disk. One that cannot be opened for reading,
-// or whose file system flushes no directory, is left to the system; a flush that fails to reach
-// the disk is a write fault.
-uint16_t FlushDirectory() {
-  int fd = -1;
-  WithDirectory([&](const char* path) {
-    fd = open(path, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    return fd >= 0;
-  });
-  if (fd < 0) return 0;
-  const bool lost = fsync(fd) != 0 && errno == EIO;
-  close(fd);
-  return lost ? kWriteFault : 0;
+// What the name given leads to before it is opened.
+enum class Found { kRegularFile, kNoFile, kDanglingLink, kOther };
+
+Found WhatIsThere(const char* name) {
+  struct stat status;
+  if (stat(name, &status) == 0)
+    return S_ISREG(status.st_mode) ? Found::kRegularFile : Found::kOther;
+  if (errno != ENOENT) return Found::kOther;
+  return lstat(name, &status) == 0 ? Found::kDanglingLink : Found::kNoFile;
 }
 
-// The new file, flushed to the disk, takes the old one's place in one rename: before it the old
-// file is whole, after it the new one. A failure before the rename removes the new file.
-uint16_t FinishReplacement(int fd) {
-  replacement.fd = -1;
-  int failed = fsync(fd) == 0 ? 0 : errno;
-  if (close(fd) != 0 && failed == 0) failed = errno;
-  if (failed == 0 && !RenameIntoPlace()) failed = errno;
-  if (failed != 0) {
-    RemoveUnfinishedFile();
-    return IoErrorFromErrno(failed, FileOperation::kClose);
+// The name given, opened by the system as a shell redirection opens it (every check of the system
+// applies: permissions, protected links, magic links such as /dev/stdout, mounts), but not emptied
+// yet. A regular file holds the ending signals until it is closed, and is replaced where it can be
+// (StartReplacement), else emptied and written in place. A named pipe, a device or a socket is
+// written in place and holds no signal: its open or writes may wait for ever. A terminal is
+// refused; so is a directory, by the system. Where the name is nothing yet, the new file takes it
+// at the close, and whatever ends the run before leaves no file; where it cannot be made so, the
+// open makes the file, with the ending signals held from before it, so that a run they end leaves
+// no file made empty.
+uint16_t OpenForWriting(const char* name, int& fd) {
+  const Found found = WhatIsThere(name);
+  const bool held = found != Found::kOther;
+  if (held) RunBreakRule().HoldEndingSignalsUntilClosed();
+  if (found == Found::kNoFile) {
+    bool replacing = false;
+    const uint16_t failure = StartReplacement(name, -1, nullptr, replacing);
+    if (replacing) fd = replacement.fd;
+    if (replacing || failure != 0) return failure;
   }
-  return FlushDirectory();
-}
-
-// A failed write ends the file's operation, and the run at its statement: the new file of a
-// replacement is removed, so the old one stays whole, and the signals held are let go.
-void GiveUpWriting(int fd) {
-  if (fd == replacement.fd) {
-    replacement.fd = -1;
-    RemoveUnfinishedFile();
+  fd = OpenRetried(name, O_WRONLY | O_CREAT);
+  if (fd < 0) return Failure(FileOperation::kOpen);
+  struct stat opened {};
+  const bool regular = fstat(fd, &opened) == 0 && S_ISREG(opened.st_mode);
+  uint16_t failure = 0;
+  if (!regular) {
+    if (IsTerminal(fd)) failure = kAccessDenied;
+  } else {
+    if (!held) RunBreakRule().HoldEndingSignalsUntilClosed();
+    bool replacing = false;
+    failure = StartReplacement(name, fd, &opened, replacing);
+    if (replacing) {
+      fd = replacement.fd;
+      return 0;
+    }
+    if (failure == 0) failure = Empty(fd, FileOperation::kOpen);
   }
-  RunBreakRule().EndFileOperation();
+  if (failure != 0) CloseIfOpen(fd);
+  return failure;
 }
 
 uint16_t WriteAll(int fd, const uint8_t* bytes, size_t length) {
@@ -277,6 +290,171 @@ uint16_t WriteAll(int fd, const uint8_t* bytes, size_t length) {
     written += static_cast<size_t>(done);
   }
   return 0;
+}
+
+// The names of a file's extended attributes, each ended by a zero; false when the file has more
+// than the room holds. A file system without them has none.
+bool AttributeNames(int fd, char (&names)[4096], ssize_t& length) {
+  length = flistxattr(fd, names, sizeof names);
+  if (length < 0 && errno == EOPNOTSUPP) length = 0;
+  return length >= 0;
+}
+
+bool Listed(const char* name, const char* names, ssize_t length) {
+  for (const char* listed = names; listed < names + length; listed += std::strlen(listed) + 1) {
+    if (std::strcmp(listed, name) == 0) return true;
+  }
+  return false;
+}
+
+// The new file gets the old one's extended attributes (its ACL, security labels, user.*), and
+// loses those that it got of its own (a directory's default ACL); false when one cannot be.
+bool TakeAttributes(int from, int to) {
+  char names[4096];
+  ssize_t length = 0;
+  if (!AttributeNames(from, names, length)) return false;
+  char value[4096];
+  for (const char* name = names; name < names + length; name += std::strlen(name) + 1) {
+    const ssize_t size = fgetxattr(from, name, value, sizeof value);
+    if (size < 0 || fsetxattr(to, name, value, static_cast<size_t>(size), 0) != 0) return false;
+  }
+  char own[4096];
+  ssize_t ownLength = 0;
+  if (!AttributeNames(to, own, ownLength)) return false;
+  for (const char* name = own; name < own + ownLength; name += std::strlen(name) + 1) {
+    if (!Listed(name, names, length) && fremovexattr(to, name) != 0) return false;
+  }
+  return true;
+}
+
+// The new file gets every property of the old one, or the old one is written in place: its owner
+// and group (only root gives a file away; a user keeps a group that is one of the user's), its
+// extended attributes, and last its permission bits, since a change of owner clears the
+// set-user-ID and set-group-ID bits.
+bool TakeProperties(int fd) {
+  const struct stat& old = replacement.old;
+  return fchown(fd, old.st_uid, old.st_gid) == 0 && TakeAttributes(replacement.target, fd) &&
+         fchmod(fd, old.st_mode & 07777) == 0;
+}
+
+// The unnamed new file gets a name: through /proc, or without it where the process may.
+bool LinkUnnamedFile(int fd) {
+  constexpr std::string_view kDescriptors = "/proc/self/fd/";
+  char path[kDescriptors.size() + kLongestDecimal + 1];
+  std::memcpy(path, kDescriptors.data(), kDescriptors.size());
+  path[kDescriptors.size() + FormatDecimal(fd, path + kDescriptors.size())] = '\0';
+  if (linkat(AT_FDCWD, path, replacement.directory, replacement.file, AT_SYMLINK_FOLLOW) == 0) {
+    return true;
+  }
+  return errno == ENOENT &&
+         linkat(fd, "", replacement.directory, replacement.file, AT_EMPTY_PATH) == 0;
+}
+
+bool NameUnnamedFile(int fd) {
+  uint64_t state = NameNewFile();
+  for (int tries = 0; tries < 100; ++tries) {
+    ChooseNewLetters(replacement.file, state);
+    if (Retried([&] { return LinkUnnamedFile(fd) ? 0 : -1; }) == 0) {
+      replacement.made = 1;
+      return true;
+    }
+    if (errno != EEXIST) return false;
+  }
+  return false;
+}
+
+// The new file named, where it is not yet, and renamed over the old one, in one step for the
+// signal handlers. Refused, the name it got is removed.
+bool RenameIntoPlace(int fd) {
+  const AllSignalsHeld held;
+  if (replacement.unnamed && !NameUnnamedFile(fd)) return false;
+  const int renamed = Retried([] {
+    return renameat(replacement.directory, replacement.file, replacement.directory,
+                    replacement.name);
+  });
+  const int refusal = errno;
+  if (renamed != 0) RemoveUnfinishedFile();
+  replacement.made = 0;
+  errno = refusal;
+  return renamed == 0;
+}
+
+// Flushed too, the directory holds the rename on the disk. A directory whose file system flushes
+// none is left to the system; a flush that fails to reach the disk is a write fault.
+uint16_t FlushDirectory() {
+  const bool lost = fsync(replacement.directory) != 0 && errno == EIO;
+  return lost ? kWriteFault : 0;
+}
+
+// The name of a named new file goes, with the signals held: a handler never removes it again.
+void RemoveNewFileName() {
+  if (!replacement.made) return;
+  const AllSignalsHeld held;
+  RemoveUnfinishedFile();
+}
+
+// The replacement refused: the old file, whole until now, is emptied and takes the new file's
+// bytes where it is, as a shell redirection writes it; where there was none, the file is made as
+// the open makes it.
+uint16_t WriteInPlace(int from) {
+  if (replacement.target < 0) {
+    replacement.target = Retried([] {
+      return openat(replacement.directory, replacement.name,
+                    O_WRONLY | O_CREAT | O_CLOEXEC | O_NOCTTY, 0666);
+    });
+    if (replacement.target < 0) return Failure(FileOperation::kOpen);
+  }
+  const int to = replacement.target;
+  const uint16_t emptied = Empty(to, FileOperation::kWrite);
+  if (emptied != 0) return emptied;
+  uint8_t bytes[4096];
+  for (off_t offset = 0;;) {
+    const ssize_t got = Retried([&] { return pread(from, bytes, sizeof bytes, offset); });
+    if (got < 0) return Failure(FileOperation::kWrite);
+    if (got == 0) return 0;
+    const uint16_t failure = WriteAll(to, bytes, static_cast<size_t>(got));
+    if (failure != 0) return failure;
+    offset += got;
+  }
+}
+
+// The new file, flushed to the disk, takes the old one's place in one rename: before it the old
+// file is whole, after it the new one. Where the new file cannot take every property of the old,
+// or the system refuses the rename (a bind mount, a sticky directory), the old file is written in
+// place instead. A failure before that removes the new file.
+uint16_t FinishReplacement(int fd) {
+  replacement.fd = -1;
+  uint16_t failure = 0;
+  if (replacement.target >= 0 && !TakeProperties(fd)) {
+    RemoveNewFileName();
+    failure = WriteInPlace(fd);
+  } else if (Retried([&] { return fsync(fd); }) != 0) {
+    failure = IoErrorFromErrno(errno, FileOperation::kClose);
+  } else if (RenameIntoPlace(fd)) {
+    failure = FlushDirectory();
+  } else {
+    failure = Refused() ? WriteInPlace(fd) : IoErrorFromErrno(errno, FileOperation::kClose);
+  }
+  RemoveNewFileName();
+  close(fd);
+  const int target = replacement.target;
+  replacement.target = -1;
+  if (target >= 0 && close(target) != 0 && failure == 0) {
+    failure = IoErrorFromErrno(errno, FileOperation::kClose);
+  }
+  CloseIfOpen(replacement.directory);
+  return failure;
+}
+
+// A failed write ends the file's operation, and the run at its statement: the new file of a
+// replacement goes, so the old one stays whole, and the signals held are let go.
+void GiveUpWriting(int fd) {
+  if (fd == replacement.fd) {
+    replacement.fd = -1;
+    RemoveNewFileName();
+    ForgetReplacement();
+  }
+  RunBreakRule().EndFileOperation();
 }
 
 }  // namespace
@@ -319,7 +497,7 @@ bool IsRegularFile(FileHandle handle) {
 uint16_t ReadDiskFile(FileHandle handle, uint8_t* bytes, size_t room, size_t& got) {
   got = 0;
   if (RunBreakRule().GivesUpFileOperation()) return kGivenUpByBreak;
-  const ssize_t done = ReadRetried(Descriptor(handle), bytes, room);
+  const ssize_t done = Retried([&] { return read(Descriptor(handle), bytes, room); });
   if (done < 0) return Failure(FileOperation::kRead);
   got = static_cast<size_t>(done);
   return 0;
@@ -344,7 +522,7 @@ uint16_t CloseDiskFile(FileHandle handle) {
 }
 
 void RemoveUnfinishedFile() {
-  if (replacement.made) unlink(replacement.file);
+  if (replacement.made) unlinkat(replacement.directory, replacement.file, 0);
   replacement.made = 0;
 }
 

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <csignal>
 #include <cstdlib>
 #include <cstring>
 
@@ -26,11 +27,19 @@ bool WriteAll(int fd, const char* text, size_t length) {
 // The errno of the last text refused.
 int textFailure = 0;
 
+// A reader that is gone makes the write fail with EPIPE, told as any other failure, instead of
+// ending the process by SIGPIPE: the text is then known not to be shown.
 bool WriteText(int fd, std::string_view text) {
+  struct sigaction ignore {};
+  struct sigaction before {};
+  ignore.sa_handler = SIG_IGN;
+  sigaction(SIGPIPE, &ignore, &before);
   errno = 0;
-  if (WriteAll(fd, text.data(), text.size())) return true;
-  textFailure = errno != 0 ? errno : EIO;  // a write that took nothing gives no reason
-  return false;
+  const bool written = WriteAll(fd, text.data(), text.size());
+  // A write that took nothing gives no reason.
+  if (!written) textFailure = errno != 0 ? errno : EIO;
+  sigaction(SIGPIPE, &before, nullptr);
+  return written;
 }
 
 }  // namespace

@@ -56,10 +56,12 @@ void RepeatKeysArrivedSoon() {
 // wait for ever: while keys wait unread at the watched terminal, the note is told again a
 // millisecond later, by the timer's SIGURG. The terminal is asked, not the signal: a SIGURG of
 // the terminal that comes while the timer's is pending is lost in it.
+// While the ending signals are held nothing can break, and the timer stays off: the close that
+// lets them go is followed by a look at the keys.
 void NoteKeysArrived(int, siginfo_t* info, void*) {
   const int savedErrno = errno;
   if (info->si_code != SI_TIMER) keysArrived = 1;
-  if (KeysWaitWhileWatched()) {
+  if (!endingSignalsHeld && KeysWaitWhileWatched()) {
     keysArrived = 1;
     RepeatKeysArrivedSoon();
   }
@@ -79,13 +81,30 @@ void EndAsSignalled(int signal) {
   sigprocmask(SIG_UNBLOCK, &just, nullptr);
 }
 
-// SIGSTOP rather than SIGTSTP: the system drops a SIGTSTP sent to a process group that no
-// job-control shell looks after, and the process would go on with its terminal restored.
+// A stop signal with its default action, raised while held and let go once the terminal is
+// restored: a SIGCONT that comes meanwhile discards it, and the process goes on. Raising it
+// discards a SIGCONT already pending, which came after the SIGTSTP: then there is no stop. What
+// remains is the moment between that look and the raise. In a process group that no job-control
+// shell looks after, the system drops the stop itself, and the process goes on in raw mode.
 void Suspend(int) {
   const int savedErrno = errno;
-  RestoreTerminal();
-  raise(SIGSTOP);
-  continued = 1;  // the process goes on here
+  struct sigaction stop {};
+  struct sigaction handler {};
+  stop.sa_handler = SIG_DFL;
+  sigaction(SIGTSTP, &stop, &handler);
+  sigset_t pending;
+  sigpending(&pending);
+  if (!sigismember(&pending, SIGCONT)) {
+    raise(SIGTSTP);
+    RestoreTerminal();
+  }
+  sigset_t just;
+  sigemptyset(&just);
+  sigaddset(&just, SIGTSTP);
+  sigprocmask(SIG_UNBLOCK, &just, nullptr);  // the process stops here
+  sigprocmask(SIG_BLOCK, &just, nullptr);
+  sigaction(SIGTSTP, &handler, nullptr);
+  continued = 1;
   WakeTerminalRead();
   errno = savedErrno;
 }
@@ -112,14 +131,19 @@ constexpr int kFaultSignals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGTRAP, SIGSY
 // EFBIG, instead of killing the process: both are errors the run reports.
 constexpr int kIgnoredSignals[] = {SIGPIPE, SIGXFSZ};
 
+// Whether a signal the process was started with ignored stays ignored: the signals a user sends
+// do, the program's own wake-up signal does not.
+enum class Inherited { kIgnoredStays, kReplaced };
+
 // One call per signal: the handler goes in and the disposition it replaced comes back. A signal
-// that the process was started with ignored is ignored again; all signals are held meanwhile, so
-// that none meets the handler it should not have (setting SIG_IGN drops one that came).
-void Install(int signal, struct sigaction action) {
+// that the process was started with ignored is ignored again unless replaced; all signals are held
+// meanwhile, so that none meets the handler it should not have (setting SIG_IGN drops one that
+// came).
+void Install(int signal, struct sigaction action, Inherited ignored = Inherited::kIgnoredStays) {
   struct sigaction previous {};
   sigfillset(&action.sa_mask);
   if (sigaction(signal, &action, &previous) == 0 && previous.sa_handler == SIG_IGN &&
-      action.sa_handler != SIG_IGN) {
+      action.sa_handler != SIG_IGN && ignored == Inherited::kIgnoredStays) {
     sigaction(signal, &previous, nullptr);
   }
 }
@@ -131,6 +155,13 @@ void Install(int signal, void (*handler)(int), int flags) {
   action.sa_flags = flags;
   Install(signal, action);
 }
+
+// The signals that keep the waits and the screen right and end nothing: let through whatever mask
+// the process was started with.
+constexpr int kNeededSignals[] = {SIGURG, SIGCONT, SIGWINCH};
+
+// The mask that HoldEndingSignals(false) puts back.
+sigset_t maskBeforeHold;
 
 }  // namespace
 
@@ -153,15 +184,17 @@ void InstallSignalHandlers() {
   struct sigaction keys {};
   keys.sa_sigaction = NoteKeysArrived;
   keys.sa_flags = SA_SIGINFO;
-  Install(SIGURG, keys);
+  Install(SIGURG, keys, Inherited::kReplaced);
   struct sigevent repeat {};
   repeat.sigev_notify = SIGEV_SIGNAL;
   repeat.sigev_signo = SIGURG;
   keysRepeatMade = timer_create(CLOCK_MONOTONIC, &repeat, &keysRepeat) == 0;
+  for (const int signal : kNeededSignals) sigdelset(&before, signal);
   sigprocmask(SIG_SETMASK, &before, nullptr);
 }
 
 void HoldEndingSignals(bool hold) {
+  if (hold == (endingSignalsHeld != 0)) return;
   sigset_t ending;
   sigemptyset(&ending);
   for (const int signal : kEndingSignals) sigaddset(&ending, signal);
@@ -170,7 +203,12 @@ void HoldEndingSignals(bool hold) {
 #endif
   for (const int signal : kFaultSignals) sigdelset(&ending, signal);
   sigaddset(&ending, SIGINT);
-  sigprocmask(hold ? SIG_BLOCK : SIG_UNBLOCK, &ending, nullptr);
+  // Let go, the mask is the one from before: a signal blocked since the start stays blocked.
+  if (hold) {
+    sigprocmask(SIG_BLOCK, &ending, &maskBeforeHold);
+  } else {
+    sigprocmask(SIG_SETMASK, &maskBeforeHold, nullptr);
+  }
   endingSignalsHeld = hold ? 1 : 0;
 }
 

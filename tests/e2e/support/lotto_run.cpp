@@ -184,6 +184,15 @@ bool SavesInto(pid_t pid, const std::filesystem::path& dir) {
   return false;
 }
 
+std::filesystem::path ProgramForAnyUser(const WorkDir& dir) {
+  namespace fs = std::filesystem;
+  const fs::path program = dir / "lotto";
+  fs::copy_file(ProgramUnderTest(), program);
+  fs::permissions(dir.Path(), fs::perms(0755));
+  fs::permissions(program, fs::perms(0755));
+  return program;
+}
+
 void ExpectRuntimeErrorStop(PtySession& session, int code) {
   EXPECT_EQ(session.WaitForExit(), code);
   EXPECT_TRUE(IsRuntimeError(session.Stdout(), code));

@@ -55,6 +55,13 @@ std::string YearFile(const Year& year, const Week& week52);
 // A week as the screen shows it: each number followed by two blanks (trailing blanks trimmed).
 std::string WeekRow(const Week& week);
 
+// The usual run: week 52 typed as 1 2 3 4 5, then week 1 asked for, over an older year file whose
+// bytes are kOldYear; the directory then holds the two files alone.
+inline const std::vector<std::string> kEntry = {"1 2 3 4 5", "1"};
+inline const Week kWeek52 = {1, 2, 3, 4, 5};
+inline const std::string kOldYear = "an older year\r\n";
+inline const std::vector<std::string> kTheTwoFiles = {"lotto52.ki", "lottosz.dat"};
+
 // What the directory of a run holds when the program starts.
 struct RunFiles {
   // The bytes of "lottosz.dat"; none at all when empty (std::nullopt).
@@ -114,6 +121,10 @@ std::vector<std::string> SlowWrites(int microseconds);
 // Whether process `pid` has a file open in `dir` other than "lottosz.dat": the year file, or
 // the new file that replaces it.
 bool SavesInto(pid_t pid, const std::filesystem::path& dir);
+
+// A copy of the program in `dir`, where any user may run it (the build tree may lie below a
+// directory that is closed to others).
+std::filesystem::path ProgramForAnyUser(const WorkDir& dir);
 
 // Waits for the program to end and checks that it stopped with runtime error `code`: that status,
 // the message alone on standard output, nothing on standard error, the terminal settings restored.

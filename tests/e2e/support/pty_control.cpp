@@ -10,8 +10,10 @@
 
 #include <cerrno>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <string>
+#include <utility>
 
 #include "support/pty_session.h"
 
@@ -22,8 +24,10 @@ using Clock = std::chrono::steady_clock;
 constexpr auto kStopTimeout = std::chrono::seconds(10);
 
 // The text converted between two iconv character sets; a character that the target lacks, or a
-// malformed byte, becomes "?".
-std::string Convert(std::string_view text, const std::string& to, const std::string& from) {
+// malformed byte, becomes "?". With `cut`, a character that the text ends inside is left there
+// instead, for the next piece.
+std::string Convert(std::string_view text, const std::string& to, const std::string& from,
+                    std::string* cut = nullptr) {
   iconv_t converter = iconv_open(to.c_str(), from.c_str());
   if (converter == reinterpret_cast<iconv_t>(-1)) {
     ADD_FAILURE() << "iconv cannot convert from " << from << " to " << to;
@@ -38,6 +42,10 @@ std::string Convert(std::string_view text, const std::string& to, const std::str
     size_t room = sizeof buffer;
     const size_t done = iconv(converter, &in, &inLeft, &toPtr, &room);
     out.append(buffer, static_cast<size_t>(toPtr - buffer));
+    if (done == static_cast<size_t>(-1) && errno == EINVAL && cut != nullptr) {
+      cut->assign(in, inLeft);
+      break;
+    }
     if (done == static_cast<size_t>(-1) && errno != E2BIG) {
       out += '?';
       ++in;
@@ -103,6 +111,22 @@ int PtySession::UnreadInput() const {
   return queued;
 }
 
+bool PtySession::SignalReachedTheGroup(int signal) const {
+  const unsigned long long bit = 1ULL << (signal - 1);
+  for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
+    const std::string name = entry.path().filename().string();
+    if (name.find_first_not_of("0123456789") != std::string::npos || name == std::to_string(pid_))
+      continue;
+    if (getpgid(std::stoi(name)) != pid_) continue;
+    std::ifstream status(entry.path() / "status");
+    for (std::string line; std::getline(status, line);) {
+      const bool pending = line.starts_with("SigPnd:") || line.starts_with("ShdPnd:");
+      if (pending && (std::stoull(line.substr(7), nullptr, 16) & bit) != 0) return true;
+    }
+  }
+  return false;
+}
+
 void PtySession::WriteToScreen(std::string_view bytes) {
   if (write(slave_, bytes.data(), bytes.size()) != static_cast<ssize_t>(bytes.size())) {
     ADD_FAILURE() << "writing to the terminal's screen failed";
@@ -163,9 +187,13 @@ bool PtySession::WaitForText(std::string_view text) {
   return shown;
 }
 
+// A multibyte character that the program's write was cut inside of waits for the rest.
 void PtySession::FeedScreen(std::string_view bytes) {
-  const std::string utf8 =
-      options_.charset.empty() ? std::string(bytes) : Convert(bytes, "UTF-8", options_.charset);
+  std::string utf8(bytes);
+  if (!options_.charset.empty()) {
+    const std::string whole = std::exchange(screenCut_, {}) + utf8;
+    utf8 = Convert(whole, "UTF-8", options_.charset, &screenCut_);
+  }
   vterm_input_write(vt_, utf8.data(), utf8.size());
 }
 

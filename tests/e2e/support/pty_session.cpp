@@ -9,6 +9,7 @@
 #include <signal.h>
 #include <stdlib.h>
 #include <sys/ioctl.h>
+#include <sys/prctl.h>
 #include <sys/resource.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
@@ -177,7 +178,11 @@ struct ChildPlan {
 
 // Fills `plan` in place: its pointers point into its own strings.
 bool PlanChild(const SessionOptions& options, bool underWine, ChildPlan& plan) {
-  if (!options.user.empty()) {
+  const std::string& user = options.user;
+  if (!user.empty() && user.find_first_not_of("0123456789") == std::string::npos) {
+    const auto id = static_cast<uid_t>(std::stoul(user));
+    plan.account = Account{id, id};
+  } else if (!user.empty()) {
     const passwd* account = getpwnam(options.user.c_str());
     if (account == nullptr) {
       ADD_FAILURE() << "no user " << options.user;
@@ -200,6 +205,38 @@ void TakeTerminal(const SessionOptions& options, const ChildPlan& plan) {
   if (!options.noTerminal && ioctl(plan.terminal, TIOCSCTTY, 0) != 0) ChildFail("TIOCSCTTY");
 }
 
+// A process of the session in a group of its own, as a job-control shell is, whose child joins
+// the group of the caller (the program) and sleeps there with SIGURG blocked: the program's group
+// is then not orphaned, and a SIGURG sent to the group stays pending at the child. Both go when
+// their parent does. Returns once the child is in the group.
+void JoinAJobControlSession() {
+  const pid_t program = getpid();
+  int joined[2];
+  if (pipe(joined) != 0) ChildFail("pipe");
+  const pid_t shell = fork();
+  if (shell < 0) ChildFail("fork");
+  if (shell == 0) {
+    prctl(PR_SET_PDEATHSIG, SIGKILL);
+    setpgid(0, 0);
+    const bool inTheGroup = fork() == 0;
+    if (inTheGroup) {
+      prctl(PR_SET_PDEATHSIG, SIGKILL);
+      sigset_t urgent;
+      sigemptyset(&urgent);
+      sigaddset(&urgent, SIGURG);
+      sigprocmask(SIG_BLOCK, &urgent, nullptr);
+      setpgid(0, program);
+    }
+    close_range(0, ~0U, 0);  // the pipe's end too: the program waits for both to close it
+    for (;;) pause();
+  }
+  close(joined[1]);
+  char byte;
+  while (read(joined[0], &byte, 1) > 0) {
+  }
+  close(joined[0]);
+}
+
 // Standard input, output and error as the session asks; no other descriptor is inherited.
 void ConnectStandardStreams(const SessionOptions& options, const ChildPlan& plan) {
   int input = plan.terminal;
@@ -208,7 +245,11 @@ void ConnectStandardStreams(const SessionOptions& options, const ChildPlan& plan
     if (input < 0) ChildFail("open /dev/null");
   }
   const bool onTerminal = options.streamsOnTerminal && !options.noTerminal;
-  const int output = onTerminal ? plan.terminal : plan.out.write;
+  int output = onTerminal ? plan.terminal : plan.out.write;
+  if (!options.stdoutFile.empty()) {
+    output = open(options.stdoutFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (output < 0) ChildFail("open the file of standard output");
+  }
   const int error = onTerminal || plan.stderrOnTerminal ? plan.terminal : plan.err.write;
   if (dup2(input, STDIN_FILENO) < 0 || dup2(output, STDOUT_FILENO) < 0 ||
       dup2(error, STDERR_FILENO) < 0) {
@@ -229,21 +270,23 @@ void SetLimit(int resource, long long value, const char* what) {
 }
 
 // Nothing that the test process ignores or blocks is inherited, but what the session asks for.
-void ResetSignals(const std::vector<int>& ignored) {
+void ResetSignals(const std::vector<int>& ignored, const std::vector<int>& blocked) {
   for (int number = 1; number <= SIGRTMAX; ++number) signal(number, SIG_DFL);
   for (const int number : ignored) signal(number, SIG_IGN);
-  sigset_t none;
-  sigemptyset(&none);
-  sigprocmask(SIG_SETMASK, &none, nullptr);
+  sigset_t mask;
+  sigemptyset(&mask);
+  for (const int number : blocked) sigaddset(&mask, number);
+  sigprocmask(SIG_SETMASK, &mask, nullptr);
 }
 
 [[noreturn]] void RunChild(const SessionOptions& options, const ChildPlan& plan) {
   TakeTerminal(options, plan);
+  if (options.jobControl) JoinAJobControlSession();
   ConnectStandardStreams(options, plan);
   if (chdir(plan.directory.c_str()) != 0) ChildFail("chdir");
   if (plan.account) DropToAccount(*plan.account);
   SetLimit(RLIMIT_FSIZE, options.fileSizeLimit, "limiting the file size");
-  ResetSignals(options.ignoredSignals);
+  ResetSignals(options.ignoredSignals, options.blockedSignals);
   for (const int fd : options.closedDescriptors) close(fd);
   // Last: no descriptor is opened after it.
   SetLimit(RLIMIT_NOFILE, options.openFilesLimit, "limiting the open files");

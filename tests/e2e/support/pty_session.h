@@ -66,13 +66,22 @@ struct SessionOptions {
   // The terminal's character set, as iconv names it (e.g. "ISO-8859-2"); empty: UTF-8. What the
   // program writes is converted from it for libvterm, and typed text is converted to it.
   std::string charset{};
-  std::string user{};            // run the program as this user instead (needs root), e.g. "nobody"
-  long long fileSizeLimit = -1;  // RLIMIT_FSIZE in bytes, as `ulimit -f` sets it; -1: none
+  // Run the program as this user instead (needs root): a name ("nobody"), or a number, which is
+  // taken as the user and group ID of a user that no account names.
+  std::string user{};
+  long long fileSizeLimit = -1;          // RLIMIT_FSIZE in bytes, as `ulimit -f` sets it; -1: none
   long long openFilesLimit = -1;         // RLIMIT_NOFILE, as `ulimit -n` sets it; -1: unchanged
   std::vector<int> closedDescriptors{};  // of 0, 1 and 2: closed when the program starts
   bool stdoutReaderGone = false;         // standard output a pipe whose reader has closed it
-  bool streamsOnTerminal = false;        // standard output and error the terminal, as a shell's
-  std::vector<int> ignoredSignals{};     // ignored when the program starts, as nohup does
+  // Standard output this file instead of a pipe, emptied first as a shell's ">" does it.
+  std::filesystem::path stdoutFile{};
+  bool streamsOnTerminal = false;     // standard output and error the terminal, as a shell's
+  std::vector<int> ignoredSignals{};  // ignored when the program starts, as nohup does
+  std::vector<int> blockedSignals{};  // blocked when the program starts, by a parent's mask
+  // The program's process group is not orphaned, as under a job-control shell: the system stops
+  // it for a stop signal with the default action. Another process of the group sleeps there with
+  // SIGURG blocked (see SignalReachedTheGroup).
+  bool jobControl = false;
   std::vector<std::string> arguments{};  // after the program's name
   // Typed before the program starts, when the terminal is still in its cooked mode (which turns
   // Enter, "\r", into a line feed and echoes the keys).
@@ -155,6 +164,9 @@ class PtySession {
   // The terminal settings now, and the count of typed bytes that the program has not read yet.
   termios CurrentTerminalSettings() const;
   int UnreadInput() const;
+  // With `jobControl`: whether `signal` is pending at the other process of the program's group,
+  // which blocks SIGURG.
+  bool SignalReachedTheGroup(int signal) const;
   // Writes to the terminal as another program on it would (a shell telling of a stopped job).
   void WriteToScreen(std::string_view bytes);
   // The terminal goes away, as when its window is closed: the master side is closed.
@@ -204,6 +216,7 @@ class PtySession {
   std::string slaveName_;
   VTerm* vt_ = nullptr;
   std::string output_, stdout_, stderr_;
+  std::string screenCut_;  // the start of a character in `charset` that the output was cut inside
   termios initialSettings_{};
   termios finalSettings_{};
   int unreadAtExit_ = 0;
