@@ -12,14 +12,15 @@ architectures=("$@")
 
 # Left out, as what qemu-user cannot give the program rather than what the machine changes: the
 # real-time signals, which qemu keeps for itself; the library of call seams that the tests of the
-# raw-mode switch, of a delayed open, of an interrupted or refused save and of interrupted calls
-# preload into the program (a native library, which the cross-built program cannot load); the
-# waits that the harness reads from /proc, which show qemu's own calls; the lowest limit of open
-# files, under which qemu's own descriptors count; and for s390x the ISO-8859-2 terminal, as the
-# cross C library comes without iconv's modules.
+# raw-mode switch, of a delayed open, of an interrupted, refused or slowed save, of interrupted
+# calls, of a terminal read that gives nothing and of a slowed restore preload into the program (a
+# native library, which the cross-built program cannot load); the waits that the harness reads
+# from /proc, which show qemu's own calls; the lowest limit of open files, under which qemu's own
+# descriptors count; and for s390x the ISO-8859-2 and multibyte terminals, as the cross C library
+# comes without iconv's modules.
 left_out='Sigrtmin|ScrollRegion\.AnEndingSignal|RawSwitch|TypedAhead\.ACtrlCTypedJustBefore'
 left_out+='|InterruptedSave\.|SaveSignalTest\.|NewFileTest\.|RefusalTest\.|InterruptedCallTest\.'
-left_out+='|AtTheOpenFilesLimit'
+left_out+='|KeyDuringTheSave\.|HangUp\.AReadOfNothing|StopAndContinue\.AContinueWhile|AtTheOpenFilesLimit'
 
 cd "$root"
 cmake --preset test >/dev/null
@@ -42,7 +43,7 @@ for architecture in "${architectures[@]}"; do
     "$root/$build/lotto" >"$build/lotto-under-qemu"
   chmod +x "$build/lotto-under-qemu"
   skipped=$left_out
-  [ "$architecture" != s390x ] || skipped+='|Charset\.(AnIso|LettersTypedInIso)'
+  [ "$architecture" != s390x ] || skipped+='|Charset\.(AnIso|LettersTypedInIso)|MultibyteTest\.'
   log="$build/e2e.log"
   LOTTO_BINARY="$root/$build/lotto-under-qemu" ctest --test-dir build/test -L e2e -E "$skipped" \
     --output-on-failure -j"$(nproc)" >"$log" 2>&1 || { cat "$log" >&2; exit 1; }
