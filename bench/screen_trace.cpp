@@ -145,7 +145,9 @@ class TracedTerminal final : public textio::Terminal {
  public:
   explicit TracedTerminal(textio::Terminal& real) : real_(real) {}
 
-  void Write(const char* bytes, size_t length) override { real_.Write(bytes, length); }
+  textio::DrawingSink& Drawing(const textio::GlyphTable& glyphs) override {
+    return real_.Drawing(glyphs);
+  }
   // A read that returns a byte already held does not wait.
   int ReadByte(int timeoutMs) override {
     if (!real_.HoldsTypedBytes()) ShowCursor();
@@ -158,7 +160,6 @@ class TracedTerminal final : public textio::Terminal {
   void ResumeRawMode() override { real_.ResumeRawMode(); }
   void WatchKeys(bool on) override { real_.WatchKeys(on); }
   void Restore() override { real_.Restore(); }
-  volatile std::sig_atomic_t& ScrollRegionFlag() override { return real_.ScrollRegionFlag(); }
 
  private:
   textio::Terminal& real_;

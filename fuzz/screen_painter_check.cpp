@@ -30,6 +30,7 @@
 #include "textio/cp437.h"
 #include "textio/screen.h"
 #include "textio/screen_painter.h"
+#include "textio/terminal_sink.h"
 
 namespace fuzz {
 namespace {
@@ -357,15 +358,17 @@ std::string CheckScreenPainting(const uint8_t* data, size_t size) {
   const int columns = input.Next() % kMaxScreenSide + 1;
   const int rows = input.Next() % kMaxScreenSide + 1;
   auto screen = std::make_unique<textio::Screen>(columns, rows);
-  auto painter = std::make_unique<textio::ScreenPainter>(glyphs);
   uint64_t lastVersion = 0;
   long work = 0;
   RowHistory modelHistory(rows, lastVersion);
   StrictTerminal terminal(columns, rows, lastVersion, work);
+  textio::SignalFlag scrollRegionSet = 0;
+  textio::TerminalSink sink(glyphs, terminal, scrollRegionSet);
+  auto painter = std::make_unique<textio::ScreenPainter>(sink);
   int bells = 0;
   int statement = 0;
   auto paint = [&] {
-    painter->Paint(*screen, terminal);
+    painter->Paint(*screen);
     std::string failure = terminal.Compare(*screen, modelHistory, bells);
     bells = 0;
     if (failure.empty()) return failure;

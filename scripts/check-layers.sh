@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Fails when the includes of src/ break the layering: a circle of units (a unit is a header and its
-# source file), textio naming a draws file, or a header that reaches the system included outside
+# source file), textio naming a draws file, draws naming a textio file but textio/program.h (all
+# that the program sees of textio), or a header that reaches the system included outside
 # the system edge, the sources that CMakeLists.txt lists as TEXTIO_SYSTEM_EDGE (for POSIX and for
 # Windows), which a platform provides. With --graph, prints each unit and what it includes, lowest
 # units first.
@@ -40,7 +41,11 @@ while IFS= read -r file; do
     dependency=$(unit_of "$included")
     [ "$dependency" = "$unit" ] && continue
     pairs+="$dependency $unit"$'\n'
-    case "$unit:$dependency" in textio/*:draws/*) failures+=("$file names $included") ;; esac
+    case "$unit:$dependency" in
+      textio/*:draws/*) failures+=("$file names $included") ;;
+      draws/*:textio/program) ;;
+      draws/*:textio/*) failures+=("$file names $included, not textio/program.h") ;;
+    esac
   done < <(sed -n 's/^#include "\([^"]*\)".*/\1/p' "$file")
   if [[ " ${edge[*]} " != *" $file "* ]]; then
     header=$(system_header_in "$file")
@@ -65,4 +70,5 @@ if [ ${#failures[@]} -gt 0 ]; then
   printf '  %s\n' "${failures[@]}" >&2
   exit 1
 fi
-echo "src/ includes one way: no circle, textio names no draws file, system headers only in the edge"
+echo "src/ includes one way: no circle, textio names no draws file, draws only textio/program.h," \
+  "system headers only in the edge"

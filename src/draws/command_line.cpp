@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "textio/process.h"
+#include "textio/program.h"
 
 namespace draws {
 namespace {
@@ -65,24 +65,19 @@ ReadArguments Read(std::span<const char* const> arguments) {
 
 }  // namespace
 
-bool ArgumentsRunTheProgram(std::span<const char* const> arguments) {
-  const ReadArguments read = Read(arguments);
-  return read.option.empty() && read.unexpected == nullptr;
-}
-
-CommandLineAnswer AnswerArguments(std::span<const char* const> arguments) {
+std::optional<CommandLineAnswer> AnswerArguments(std::span<const char* const> arguments) {
   const ReadArguments read = Read(arguments);
   if (read.unexpected != nullptr) {
-    return {true,
-            {"lotto: unexpected argument '", read.unexpected, "' (see lotto --help)\n"},
-            kUsageError};
+    return CommandLineAnswer{
+        true,
+        {"lotto: unexpected argument '", read.unexpected, "' (see lotto --help)\n"},
+        kUsageError};
   }
-  return {false, {read.option == "--help" ? kUsage : kVersion}, 0};
+  if (read.option.empty()) return std::nullopt;
+  return CommandLineAnswer{false, {read.option == "--help" ? kUsage : kVersion}, 0};
 }
 
-int AnswerCommandLine(int argc, const char* const* argv) {
-  const CommandLineAnswer answer =
-      AnswerArguments(std::span(argv + 1, static_cast<size_t>(argc - 1)));
+int WriteAnswer(const CommandLineAnswer& answer) {
   if (answer.toStandardError) {
     WritePieces(textio::WriteStandardErrorText, answer);
     return answer.status;

@@ -3,6 +3,7 @@
 // mistake.
 #pragma once
 
+#include <optional>
 #include <span>
 #include <string_view>
 
@@ -19,14 +20,11 @@ struct CommandLineAnswer {
   int status;
 };
 
-// Whether the arguments, those after the program's name, leave the program to run: none at all,
-// or the `--` that ends the options alone.
-bool ArgumentsRunTheProgram(std::span<const char* const> arguments);
+// The answer to the arguments, those after the program's name; none when they leave the program
+// to run: none at all, or the `--` that ends the options alone.
+std::optional<CommandLineAnswer> AnswerArguments(std::span<const char* const> arguments);
 
-// The answer to arguments that do not run the program.
-CommandLineAnswer AnswerArguments(std::span<const char* const> arguments);
-
-// Writes the answer to the arguments and returns the exit status.
-int AnswerCommandLine(int argc, const char* const* argv);
+// Writes the answer and returns the exit status.
+int WriteAnswer(const CommandLineAnswer& answer);
 
 }  // namespace draws

@@ -1,8 +1,7 @@
 // The two files of draws: "lottosz.dat", weeks 1 to 51 as integer tokens, and "lotto52.ki", the
 // whole year as 52 lines of five numbers, each followed by a blank, ended by CR LF.
 #include "draws/draws.h"
-#include "textio/console.h"
-#include "textio/text_stream.h"
+#include "textio/program.h"
 
 namespace draws {
 

@@ -3,7 +3,7 @@
 #include "draws/draw_statistics.h"
 
 #include "draws/screen_layout.h"
-#include "textio/console.h"
+#include "textio/program.h"
 
 namespace draws {
 

@@ -6,8 +6,7 @@
 namespace draws {
 
 // Sets `undrawn` when some number from 1 to 90 occurs in none of weeks 1 to 51, else clears it.
-// A reference, not a result, because the operation is documented so: the table in as a copy, the
-// flag out through a reference, into the run's state.
+// The table comes in as a copy and the flag goes out through a reference, into the run's state.
 void HasUndrawnNumber(DrawTable table, bool& undrawn);
 // The entries of weeks 1 to 51 that are odd, whatever their value.
 int16_t CountOddDraws(DrawTable table);

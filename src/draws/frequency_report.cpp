@@ -2,7 +2,7 @@
 #include "draws/frequency_report.h"
 
 #include "draws/screen_layout.h"
-#include "textio/console.h"
+#include "textio/program.h"
 
 namespace draws {
 

@@ -2,8 +2,7 @@
 #include "draws/draws.h"
 
 int main(int argc, char** argv) {
-  if (!draws::ArgumentsRunTheProgram(std::span(argv + 1, static_cast<size_t>(argc - 1)))) {
-    return draws::AnswerCommandLine(argc, argv);
-  }
+  const auto answer = draws::AnswerArguments(std::span(argv + 1, static_cast<size_t>(argc - 1)));
+  if (answer) return draws::WriteAnswer(*answer);
   draws::RunDrawStatistics();
 }

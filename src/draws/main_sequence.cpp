@@ -3,7 +3,7 @@
 #include "draws/draws.h"
 #include "draws/frequency_report.h"
 #include "draws/screen_layout.h"
-#include "textio/console.h"
+#include "textio/program.h"
 
 namespace draws {
 namespace {

@@ -3,7 +3,7 @@
 
 #include <cstdint>
 
-#include "textio/console.h"
+#include "textio/program.h"
 
 namespace draws {
 

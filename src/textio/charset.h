@@ -9,7 +9,7 @@
 #include <string_view>
 
 #include "textio/key_decoder.h"
-#include "textio/screen_painter.h"
+#include "textio/terminal_sink.h"
 
 namespace textio {
 

@@ -27,16 +27,13 @@ Screen ScreenOfSize(TerminalSize size) {
   return Screen(size.columns, size.rows);
 }
 
-[[noreturn]] void EndWithMessage(const RuntimeErrorMessage& message) {
-  WriteStandardOutput(message.text, message.length);
-  EndProcess(message.code);
-}
-
 // Ends the start-up before anything is drawn: the reason on standard error, then the runtime
 // error of the start-up.
 [[noreturn]] void CannotStart(std::string_view reason, uint16_t code) {
   WriteStandardError(reason.data(), reason.size());
-  EndWithMessage(FormatRuntimeError(code, 0, 0));
+  const RuntimeErrorMessage message = FormatRuntimeError(code, 0, 0);
+  WriteStandardOutput(message.text, message.length);
+  EndProcess(message.code);
 }
 
 bool TerminalIsDumb() {
@@ -51,15 +48,17 @@ Console::Console(Terminal& terminal, const TerminalCharset& charset, SourceUnits
       charset_(charset),
       units_(units),
       screen_(ScreenOfSize(terminal.WindowSize())),
-      painter_(charset_.glyphs, terminal.ScrollRegionFlag()),
+      painter_(terminal.Drawing(charset_.glyphs)),
       decoder_(charset_.utf8 ? nullptr : charset_.typedUpperHalf, charset_.multibyte),
+      keyCodes_(terminal.ReadsKeyCodes()),
       input_{&device_, StreamMode::kReading},
       output_{&device_, StreamMode::kWriting},
       editor_(input_.buffer) {}
 
 // Console output waits in its buffer until the statement ends or the buffer fills.
 void Console::MoveOutputOntoScreen() {
-  if (output_.position > 0) screenChanged_ = true;
+  if (output_.position == 0) return;
+  screenChanged_ = true;
   for (size_t i = 0; i < output_.position; ++i) screen_.PutByte(output_.buffer[i]);
   output_.position = 0;
 }
@@ -76,26 +75,31 @@ bool Console::FollowTerminalChanges() {
   return true;
 }
 
-// Brings the terminal up to date with the screen, where the program may wait: before a read of
-// the keyboard that waits, before a disk file's system call, and at the end. The statements in
-// between took microseconds; drawn together, they take one write and no cursor moves made only to
-// be made again. Nothing changed, nothing is painted.
+// Brings the terminal up to date with the screen. The statements since the last paint took
+// microseconds; drawn together, they take one write and no cursor moves made only to be made
+// again.
 void Console::PaintTerminal() {
   MoveOutputOntoScreen();
   if (!FollowTerminalChanges() && !screenChanged_) return;
-  painter_.Paint(screen_, terminal_);
+  painter_.Paint(screen_);
   screenChanged_ = false;
 }
 
 // A statement whose output filled the buffer is not over: its output goes onto the screen, and
-// the break policy looks for a break as at a statement's end.
+// the break rule looks for a break as at a statement's end.
 void Console::OutputBufferFull() {
   MoveOutputOntoScreen();
   if (breaks_.BreakAtStatementEnd()) Break();
 }
 
-void Console::Exit(int status) {
+void Console::PaintBeforeAWait() {
+  if (!breakSources_.EndingSignalsHeld()) PaintTerminal();
+}
+
+void Console::End(int status, const RuntimeErrorMessage* message) {
+  PaintTerminal();
   terminal_.Restore();
+  if (message != nullptr) WriteStandardOutput(message->text, message->length);
   EndProcess(status);
 }
 
@@ -107,8 +111,7 @@ void Console::Break() {
     screen_.PutByte(byte);
   }
   screenChanged_ = true;
-  PaintTerminal();
-  Exit(255);
+  End(255);
 }
 
 // The next key, or -1 when the terminal cannot be read. Keys that have arrived together are taken
@@ -119,13 +122,14 @@ int Console::NextKey() {
   while (nextKeyWaiting_ >= keysWaiting_.count) {
     if (breaks_.BreakNow()) Break();
     if (!terminal_.HoldsTypedBytes()) {
-      PaintTerminal();
-      if (PendingIoError() != 0) return -1;
+      PaintBeforeAWait();
+      if (OperationsStopped()) return -1;
       breaks_.CallThatCanWaitMade();
     }
     const int byte = terminal_.ReadByte(decoder_.InsideSequence() ? kEscapeWaitMs : -1);
     if (byte == Terminal::kInterrupted) continue;
     if (byte == Terminal::kReadFailed) return -1;
+    if (keyCodes_) return byte;
     keysWaiting_ = byte == Terminal::kTimedOut ? decoder_.TimeOut()
                                                : decoder_.Feed(static_cast<uint8_t>(byte));
     nextKeyWaiting_ = 0;
@@ -175,62 +179,28 @@ void Console::ConsoleDevice::Flush(TextStream&) {
 // The console streams stay with the console: a closed one only stops taking operations.
 void Console::ConsoleDevice::Close(TextStream&) {}
 
-// While the year file is written (the ending signals held), nothing goes to the terminal, which may
-// be gone or take no output: the screen was brought up to date before the open, and a resize or a
-// continue that comes meanwhile is drawn after the close.
-void Console::FileCallObserver::BeforeCall() {
-  if (!textio::EndingSignalsHeld()) console_.PaintTerminal();
-  console_.breaks_.CallThatCanWaitMade();
-}
-
-void Console::FileCallObserver::Opening() {
-  console_.terminal_.WatchKeys(true);
-  console_.breaks_.FileOpening();
-}
-
-void Console::FileCallObserver::Closed() {
-  console_.terminal_.WatchKeys(false);
-}
-
-bool Console::FileCallObserver::BreakAsked() {
-  console_.terminal_.ResumeRawMode();  // after a stop; nothing when raw already
-  return console_.breaks_.FileOperationGivenUp();
-}
-
-bool Console::BreakFacts::BreakSignalled() {
-  return BreakRequested();
-}
-
-bool Console::BreakFacts::EndingSignalsHeld() {
-  return textio::EndingSignalsHeld();
-}
-
-bool Console::BreakFacts::TakeKeysArrived() {
-  return textio::TakeKeysArrived();
-}
-
-bool Console::BreakFacts::CtrlCTypedAhead() {
-  return terminal_.TypedAheadHolds(kCtrlC);
-}
-
+// Nothing pending, as at most statements' ends, it costs a few tests.
 void Console::StopOnIoError(SourceLocation where) {
   MoveOutputOntoScreen();
-  const uint16_t code = PendingIoError();
-  if (code == kBreakDuringFileOperation) {
+  if (OperationsStopped()) EndStopped(where);
+  if (breaks_.BreakAtStatementEnd()) Break();
+  if (screenChanged_ && breaks_.FileOpen()) PaintBeforeAWait();
+}
+
+// A break that gave up an operation ends the run as a break, with "^C" shown when it was typed; a
+// failure, with its message unless a break is asked for at this statement's end.
+void Console::EndStopped(SourceLocation where) {
+  if (StoppedForBreak()) {
     if (breaks_.BreakTyped()) Break();
-    PaintTerminal();
-    Exit(255);
+    End(255);
   }
   if (breaks_.BreakAtStatementEnd()) Break();
-  if (code == 0) return;
-  PaintTerminal();
-  terminal_.Restore();
-  EndWithMessage(FormatRuntimeError(code, where, units_));
+  const RuntimeErrorMessage message = FormatRuntimeError(PendingIoError(), where, units_);
+  End(message.code, &message);
 }
 
 void Console::EndRun() {
-  PaintTerminal();
-  Exit(0);
+  End(0);
 }
 
 void OpenConsole(SourceUnits units) {
@@ -248,7 +218,7 @@ void OpenConsole(SourceUnits units) {
 
 void UseConsole(Console& used) {
   console = &used;
-  used.ObserveDiskFiles();
+  UseBreakRule(&used.Breaks());
 }
 
 TextStream& ConsoleInput() {
@@ -265,6 +235,17 @@ void ClearScreen() {
 
 void MoveCursor(uint8_t column, uint8_t row) {
   console->MoveCursor(column, row);
+}
+
+// Without a console (a test of the files alone) there is no terminal to paint.
+void OpenRead(TextStream& stream, std::string_view name) {
+  if (console != nullptr) console->PaintBeforeAWait();
+  OpenFileStream(stream, name, StreamMode::kReading);
+}
+
+void OpenWrite(TextStream& stream, std::string_view name) {
+  if (console != nullptr) console->PaintBeforeAWait();
+  OpenFileStream(stream, name, StreamMode::kWriting);
 }
 
 void StopOnIoError(SourceLocation where) {

@@ -4,12 +4,12 @@
 
 #include <cstdint>
 
-#include "textio/break_policy.h"
+#include "textio/break_rule.h"
 #include "textio/charset.h"
-#include "textio/file_call_policy.h"
 #include "textio/io_error.h"
 #include "textio/key_decoder.h"
 #include "textio/line_editor.h"
+#include "textio/program.h"
 #include "textio/screen.h"
 #include "textio/screen_painter.h"
 #include "textio/terminal.h"
@@ -19,11 +19,11 @@ namespace textio {
 
 // The console input and output streams over one screen model, drawn on one terminal. Output waits
 // in the output stream's buffer until the statement ends or the buffer fills; then it goes onto the
-// screen model, and the painter brings the terminal up to date before the program may next wait
-// (for a key, a disk file's system call or the end), so that statements made within microseconds
-// of each other reach the terminal in one write. Input is typed a line at a time
-// with echo, when a read finds no character pending. Acts on a Ctrl-Break when its break policy
-// (break_policy.h) says so, and on the signals' requests for a redraw after a stop or a resize.
+// screen model. The terminal is painted when the program may wait (PaintBeforeAWait), so that
+// statements made within microseconds of each other reach the terminal in one write. Input is
+// typed a line at a time with echo, when a read finds no character pending. Acts on a Ctrl-Break
+// when its break rule (break_rule.h) says so, and on the signals' requests for a redraw after a
+// stop or a resize.
 class Console {
  public:
   // A console of the terminal's window size, whose characters `charset` encodes; `units` number
@@ -35,16 +35,22 @@ class Console {
   TextStream& Input() { return input_; }
   TextStream& Output() { return output_; }
   const Screen& Model() const { return screen_; }
+  BreakRule& Breaks() { return breaks_; }
 
   void ClearScreen();
   // Ignored when the cell lies outside the screen.
   void MoveCursor(uint8_t column, uint8_t row);
-  // See the function of the same name below.
+  // The moment the terminal is brought up to date: where the program may wait, before a read of
+  // the keyboard that waits, before it opens a disk file, and at the end of a statement that drew
+  // while one is open (a read or a write of it may wait); the end paints too. Nothing changed,
+  // nothing is painted; nor is anything while the year file is written (the ending signals held),
+  // as the terminal may be gone or take no output. A resize or a continue that comes while a file
+  // is open is drawn at the next of these moments that has something to draw.
+  void PaintBeforeAWait();
+  // See the function of the same name in program.h.
   void StopOnIoError(SourceLocation where);
   // The end of a complete run: status 0.
   [[noreturn]] void EndRun();
-  // Makes the console the observer of the disk files' operations (file_call_policy.h).
-  void ObserveDiskFiles() { textio::ObserveDiskFiles(&fileCalls_); }
 
  private:
   // The device of the console's streams: a read of the input that finds no character pending
@@ -60,43 +66,16 @@ class Console {
     Console& console_;
   };
 
-  // Looks on at the disk files' operations. Before a call, which can take long, the terminal
-  // shows the screen as it is (but while the year file is written, which needs no terminal), and
-  // the next statement's end looks at the keyboard for a Ctrl-C. Keys wake an operation that
-  // waits, a break gives it up (break_policy.h), and a process continued after a stop is raw again
-  // at once (the redraw waits for the next statement).
-  class FileCallObserver final : public DiskFileObserver {
-   public:
-    explicit FileCallObserver(Console& console) : console_(console) {}
-    void BeforeCall() override;
-    void Opening() override;
-    void Closed() override;
-    bool BreakAsked() override;
-
-   private:
-    Console& console_;
-  };
-
-  // What the break policy looks at: the signals and the terminal's keys typed ahead.
-  class BreakFacts final : public BreakSources {
-   public:
-    explicit BreakFacts(Terminal& terminal) : terminal_(terminal) {}
-    bool BreakSignalled() override;
-    bool EndingSignalsHeld() override;
-    bool TakeKeysArrived() override;
-    bool CtrlCTypedAhead() override;
-
-   private:
-    Terminal& terminal_;
-  };
-
   void ReadLine(TextStream& input);
   void PaintTerminal();
   void MoveOutputOntoScreen();
   bool FollowTerminalChanges();
   void OutputBufferFull();
-  [[noreturn]] void Exit(int status);
+  // Paints what waits, restores the terminal, writes the runtime-error message if there is one,
+  // and ends the process.
+  [[noreturn]] void End(int status, const RuntimeErrorMessage* message = nullptr);
   [[noreturn]] void Break();
+  [[noreturn]] void EndStopped(SourceLocation where);
   int NextKey();
 
   Terminal& terminal_;
@@ -105,10 +84,11 @@ class Console {
   Screen screen_;
   ScreenPainter painter_;
   KeyDecoder decoder_;
+  // The terminal gives keys, not bytes to decode (the Windows console).
+  const bool keyCodes_;
   ConsoleDevice device_{*this};
-  FileCallObserver fileCalls_{*this};
-  BreakFacts breakFacts_{terminal_};
-  BreakPolicy breaks_{breakFacts_};
+  ProcessBreakSources breakSources_{&terminal_};
+  BreakRule breaks_{breakSources_};
   TextStream input_;
   TextStream output_;
   LineEditor editor_;
@@ -118,25 +98,8 @@ class Console {
   bool screenChanged_ = true;
 };
 
-// The console the program uses. OpenConsole makes it on the controlling terminal, before the first
-// statement: without a controlling terminal the run ends there, with a sentence on standard error
-// and runtime error 152. A test hands over one of its own with UseConsole.
-void OpenConsole(SourceUnits units);
+// A test hands over a console of its own; OpenConsole (program.h) makes the program's. The
+// console's break rule is then the one the disk files ask.
 void UseConsole(Console& console);
-
-TextStream& ConsoleInput();
-TextStream& ConsoleOutput();
-void ClearScreen();
-// Ignored when the cell lies outside the screen.
-void MoveCursor(uint8_t column, uint8_t row);
-
-// Ends every statement. It also puts the statement's output on the screen and acts on a
-// Ctrl-Break, one typed ahead included (the run then ends with status 255 and "^C" shown); then,
-// when an error is pending, the run ends with the runtime-error message for `where` and the code
-// as its status (a Ctrl-Break noticed during a file operation: status 255, no message).
-void StopOnIoError(SourceLocation where = SourceLocation::current());
-
-// The end of a complete run: what waits is drawn, the terminal restored, and the status is 0.
-[[noreturn]] void EndRun();
 
 }  // namespace textio

@@ -1,5 +1,5 @@
 // Decimal digits of numbers, written without the C library's formatted output, whose code and
-// tables would otherwise be a tenth of the process's resident memory. Pure.
+// tables the program would otherwise carry for a few numbers. Pure.
 #pragma once
 
 #include <cstddef>

@@ -1,7 +1,7 @@
-// Disk files: the system calls behind the text streams' files. Each function returns 0, or the
-// runtime-error code of the failure. A call that a signal interrupts is made again, unless a
-// Ctrl-Break has been asked for: the call then fails with kBreakDuringFileOperation, and so does a
-// read that comes after the break, so that a file with no end (/dev/zero) is given up too.
+// Disk files: the system calls behind the text streams' files. Each function returns 0, the
+// runtime-error code of the failure, or kGivenUpByBreak. A call that a signal interrupts is made
+// again, unless the break rule (break_rule.h) gives it up; so it does a read that comes after the
+// break, so that a file with no end (/dev/zero) is given up too.
 //
 // A file opened for writing is opened by the system's own open of the name given, as a shell
 // redirection opens it, so that every check of the system applies; it is emptied only once the
@@ -21,7 +21,7 @@
 // closed (signals.h). Not for a named pipe or a device, whose open or writes may wait for ever.
 //
 // A platform provides the functions below; posix/file_device.cpp provides them on POSIX. What they
-// do around their calls (the break that gives one up, the signals held) is in file_call_policy.h.
+// do around their calls (the break that gives one up, the signals held) is the break rule's.
 #pragma once
 
 #include <cstddef>
@@ -31,6 +31,9 @@ namespace textio {
 
 // The system's handle of an open file: a descriptor on POSIX.
 using FileHandle = intptr_t;
+
+// Not a runtime-error code: what a call returns when a break gave it up.
+constexpr uint16_t kGivenUpByBreak = 0xFFFF;
 
 // Opens the file `name` for reading, or for writing anew (above). A directory is refused with
 // kAccessDenied, and so is a file that may not be written.

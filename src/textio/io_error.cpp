@@ -7,6 +7,7 @@ namespace {
 
 // Program-wide, as the rule is: disk files and the console streams share it.
 uint16_t pendingIoError = 0;
+bool stoppedForBreak = false;
 
 // The message's text as it is put together, without the C library's formatted output (stdio is
 // the system edge's).
@@ -37,6 +38,18 @@ struct MessageText {
 
 uint16_t PendingIoError() {
   return pendingIoError;
+}
+
+void StopForBreak() {
+  stoppedForBreak = true;
+}
+
+bool StoppedForBreak() {
+  return stoppedForBreak;
+}
+
+bool OperationsStopped() {
+  return pendingIoError != 0 || stoppedForBreak;
 }
 
 void SetIoError(uint16_t code) {

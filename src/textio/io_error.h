@@ -1,7 +1,7 @@
-// The single failure rule's record and message: the first failed operation records its code, every
-// later operation does nothing, and the check that ends each statement (StopOnIoError, in the
-// console) stops the run with the message formatted here. A leaf: it knows no stream, console or
-// program unit.
+// The single failure rule's record and message: the first failed operation records its code (or a
+// break that gave an operation up, its own outcome), every later operation does nothing, and the
+// check that ends each statement (StopOnIoError, in the console) stops the run with the message
+// formatted here. A leaf: it knows no stream, console or program unit.
 #pragma once
 
 #include <cstdint>
@@ -26,13 +26,17 @@ constexpr uint16_t kDeviceNotReady = 152;
 constexpr uint16_t kWriteFault = 160;
 constexpr uint16_t kReadFault = 161;
 constexpr uint16_t kGeneralFailure = 162;
-// Not a failure of the system: a Ctrl-Break noticed while a file operation waited. The run ends
-// with this status and no message.
-constexpr uint16_t kBreakDuringFileOperation = 255;
-
+// The code of the failure pending; 0 for none.
 uint16_t PendingIoError();
 // Keeps the first code: later failures are consequences of it.
 void SetIoError(uint16_t code);
+// Not a failure: a break gave up an operation under way (a disk file's call, or a write to the
+// terminal that waited for it to take output). The operations stop as after a failure, and the run
+// ends as a break ends it.
+void StopForBreak();
+bool StoppedForBreak();
+// Whether the operations do nothing: a failure is pending, or a break stopped them.
+bool OperationsStopped();
 
 // The program's source files, numbered from 1 in the order given, for the location of the message.
 using SourceUnits = std::span<const std::string_view>;

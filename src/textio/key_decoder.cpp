@@ -1,7 +1,6 @@
 #include "textio/key_decoder.h"
 
 #include "textio/cp437.h"
-#include "textio/screen.h"
 
 namespace textio {
 namespace {

@@ -54,8 +54,6 @@ class KeyDecoder {
   static constexpr int kControlStringLimit = 4096;
 
   DecodedKeys Feed(uint8_t byte);
-  // True while an Esc byte waits for the byte that tells whether it starts a sequence.
-  bool AwaitsFollowUp() const { return state_ == State::kAfterEscape; }
   // True inside an escape sequence or a multibyte character, which a short read timeout cuts off.
   bool InsideSequence() const { return state_ != State::kGround; }
   // No byte followed within the wait: a pending Esc is a key; a cut-off sequence is dropped.

@@ -2,8 +2,6 @@
 
 #include <algorithm>
 
-#include "textio/key_decoder.h"
-
 namespace textio {
 
 void LineEditor::Begin() {

@@ -22,7 +22,7 @@ namespace textio {
 void InstallSignalHandlers();
 
 // Whether a SIGINT came (on Windows, a Ctrl-C or Ctrl-Break event). A Ctrl-C typed as a key goes
-// to the console's break policy (break_policy.h) instead.
+// to the break rule (break_rule.h) instead.
 bool BreakRequested();
 // Whether the process was continued after a stop, or the window was resized, since the last call.
 bool TakeContinued();

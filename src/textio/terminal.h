@@ -1,5 +1,5 @@
-// The terminal that the console draws on and reads keys from: a byte sink for the painter, a
-// source of typed bytes, its window's size and its modes.
+// The terminal that the console draws on and reads keys from: the sink the painter draws with, a
+// source of typed bytes or keys, its window's size and its modes.
 //
 // A platform provides the controlling terminal: an implementation of Terminal, and every function
 // declared below it; posix/terminal.cpp provides them on POSIX. The unit tests implement Terminal
@@ -9,8 +9,12 @@
 #include <cstddef>
 #include <cstdint>
 
+#include <optional>
+
 #include "textio/byte_sink.h"
+#include "textio/drawing_sink.h"
 #include "textio/signal_flag.h"
+#include "textio/terminal_sink.h"
 
 namespace textio {
 
@@ -19,14 +23,18 @@ struct TerminalSize {
   int rows;
 };
 
-class Terminal : public ByteSink {
+class Terminal {
  public:
   static constexpr int kTimedOut = -1;
   static constexpr int kReadFailed = -2;
   static constexpr int kInterrupted = -3;
 
-  // The bytes go to the screen. A failure is recorded as the pending error.
-  void Write(const char* bytes, size_t length) override = 0;
+  // What draws on the terminal, whose characters `glyphs` encode; asked once. A failure to draw is
+  // recorded as the pending error.
+  virtual DrawingSink& Drawing(const GlyphTable& glyphs) = 0;
+  // Whether ReadByte returns the keys' codes themselves (the Windows console's key events), not
+  // the bytes that a terminal sends for them, which the console decodes.
+  virtual bool ReadsKeyCodes() const { return false; }
   // The next byte typed: waits `timeoutMs` milliseconds at most (-1: for ever). Returns the byte,
   // kTimedOut, kReadFailed (the terminal went away; recorded as the pending error), or kInterrupted
   // when a signal woke the wait (the caller looks at what the signal asked for, then reads again).
@@ -48,12 +56,28 @@ class Terminal : public ByteSink {
   virtual void WatchKeys(bool on) = 0;
   // RestoreTerminal, before the process ends.
   virtual void Restore() = 0;
-  // Where the painter keeps whether the terminal holds a scroll region, which RestoreTerminal
-  // resets: a signal handler reads it.
-  virtual SignalFlag& ScrollRegionFlag() = 0;
 
  protected:
   ~Terminal() = default;
+};
+
+// A terminal that takes bytes: drawn on through a terminal sink (terminal_sink.h).
+class ByteTerminal : public Terminal, public ByteSink {
+ public:
+  DrawingSink& Drawing(const GlyphTable& glyphs) final {
+    return sink_.emplace(glyphs, *this, ScrollRegionFlag());
+  }
+  // The bytes go to the screen. A failure is recorded as the pending error.
+  void Write(const char* bytes, size_t length) override = 0;
+  // Where the sink keeps whether the terminal holds a scroll region, which RestoreTerminal resets:
+  // a signal handler reads it.
+  virtual SignalFlag& ScrollRegionFlag() = 0;
+
+ protected:
+  ~ByteTerminal() = default;
+
+ private:
+  std::optional<TerminalSink> sink_;
 };
 
 // The controlling terminal, opened for keyboard and screen. Null when it cannot be opened, with
@@ -69,8 +93,8 @@ void RestoreTerminal();
 // Makes a read of the terminal return kInterrupted, whether it is waiting already or about to.
 // Async-signal-safe: called by the signal handlers.
 void WakeTerminalRead();
-// A Ctrl-Break came: a write to the terminal that waits for it to take output gives up, recording
-// kBreakDuringFileOperation. Async-signal-safe: called by the SIGINT handler.
+// A Ctrl-Break came: a write to the terminal that waits for it to take output gives up, and the
+// operations stop for the break (io_error.h). Async-signal-safe: called by the SIGINT handler.
 void InterruptTerminalWrite();
 // Whether keys wait unread at the terminal while WatchKeys is on. Async-signal-safe: called by the
 // SIGURG handler.

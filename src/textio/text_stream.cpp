@@ -2,18 +2,27 @@
 
 #include <cstring>
 
+#include "textio/break_rule.h"
 #include "textio/decimal.h"
-#include "textio/file_call_policy.h"
 #include "textio/io_error.h"
 #include "textio/number_token.h"
 
 namespace textio {
 namespace {
 
-// False, doing nothing, while an error is pending; false with `code` set when the stream is not
-// open in `mode`.
+// A disk file's call failed, or a break gave it up.
+void RecordFailure(uint16_t failure) {
+  if (failure == kGivenUpByBreak) {
+    StopForBreak();
+  } else if (failure != 0) {
+    SetIoError(failure);
+  }
+}
+
+// False, doing nothing, while an error is pending or a break stopped the operations; false with
+// `code` set when the stream is not open in `mode`.
 bool ReadyFor(TextStream& stream, StreamMode mode, uint16_t code) {
-  if (PendingIoError() != 0) return false;
+  if (OperationsStopped()) return false;
   if (stream.mode != mode) {
     SetIoError(code);
     return false;
@@ -29,7 +38,7 @@ bool ReadyForWriting(TextStream& stream) {
   return ReadyFor(stream, StreamMode::kWriting, kNotOpenForOutput);
 }
 
-// The block a regular file is read into, 512 times fewer system calls than a buffer at a time; its
+// The block a regular file is read into, for far fewer system calls than a buffer at a time; its
 // bytes are read where they are. One file at a time has it: another one open meanwhile is read a
 // buffer at a time.
 struct ReadAheadBlock {
@@ -39,17 +48,18 @@ struct ReadAheadBlock {
 ReadAheadBlock readAhead;
 
 // A disk file, through the system's file calls: one read a refill, so that what a refill does
-// besides (the console's look at a break, the window, the terminal's mode) is done once a block.
+// besides (the break rule's look at the keys, the terminal's mode) is done once a block. Each call
+// can wait: the next statement's end looks at the keyboard for a Ctrl-C.
 class DiskFile final : public StreamDevice {
  public:
   void Refill(TextStream& stream) override {
     if (stream.atEnd) return;
     uint8_t* const into = stream.readsAhead ? readAhead.bytes : stream.buffer;
-    BeforeDiskFileCall();
+    RunBreakRule().CallThatCanWaitMade();
     size_t got;
     const uint16_t failure = ReadDiskFile(
         stream.handle, into, stream.readsAhead ? kReadAheadSize : kStreamBufferSize, got);
-    if (failure != 0) SetIoError(failure);
+    RecordFailure(failure);
     stream.held = into;
     stream.position = 0;
     stream.end = got;
@@ -57,16 +67,16 @@ class DiskFile final : public StreamDevice {
   }
 
   void Flush(TextStream& stream) override {
-    BeforeDiskFileCall();
+    RunBreakRule().CallThatCanWaitMade();
     const uint16_t failure = WriteDiskFile(stream.handle, stream.buffer, stream.position);
-    if (failure != 0) SetIoError(failure);
+    RecordFailure(failure);
     stream.position = 0;
   }
 
   void Close(TextStream& stream) override {
-    BeforeDiskFileCall();
+    RunBreakRule().CallThatCanWaitMade();
     const uint16_t failure = CloseDiskFile(stream.handle);
-    if (failure != 0) SetIoError(failure);
+    RecordFailure(failure);
     if (stream.readsAhead) readAhead.taken = false;
     stream.readsAhead = false;
     stream.handle = -1;
@@ -101,7 +111,7 @@ class StreamSource {
     return stream_.held[stream_.position];
   }
   bool Refill() {
-    if (PendingIoError() != 0) return false;
+    if (OperationsStopped()) return false;
     stream_.device->Refill(stream_);
     return stream_.position < stream_.end;
   }
@@ -124,20 +134,22 @@ void Append(TextStream& stream, const char* bytes, size_t length) {
     bytes += taken;
     length -= taken;
     stream.device->Flush(stream);
-    if (PendingIoError() != 0 || length == 0) return;
+    if (OperationsStopped() || length == 0) return;
   }
 }
 
-void Open(TextStream& stream, std::string_view name, StreamMode mode) {
-  if (PendingIoError() != 0) return;
+}  // namespace
+
+void OpenFileStream(TextStream& stream, std::string_view name, StreamMode mode) {
+  if (OperationsStopped()) return;
   const size_t length = name.size() < kLongestFileName ? name.size() : kLongestFileName;
   std::memcpy(stream.name, name.data(), length);
   stream.name[length] = '\0';
   FileHandle handle;
-  BeforeDiskFileCall();
+  RunBreakRule().CallThatCanWaitMade();
   const uint16_t failure = OpenDiskFile(stream.name, mode == StreamMode::kWriting, handle);
   if (failure != 0) {
-    SetIoError(failure);
+    RecordFailure(failure);
     return;
   }
   stream.device = &diskFile;
@@ -149,8 +161,6 @@ void Open(TextStream& stream, std::string_view name, StreamMode mode) {
   stream.readsAhead = mode == StreamMode::kReading && !readAhead.taken && IsRegularFile(handle);
   if (stream.readsAhead) readAhead.taken = true;
 }
-
-}  // namespace
 
 void PutText(TextStream& stream, std::string_view text) {
   Append(stream, text.data(), text.size());
@@ -175,7 +185,7 @@ int32_t GetNumber(TextStream& stream) {
   StreamSource source(stream);
   int32_t value;
   const TokenResult result = ReadNumberToken(source, value);
-  if (PendingIoError() != 0) return 0;
+  if (OperationsStopped()) return 0;
   if (result == TokenResult::kMalformed) {
     SetIoError(kInvalidNumber);
     return 0;
@@ -189,16 +199,8 @@ void SkipLine(TextStream& stream) {
   SkipThroughLineEnd(source);
 }
 
-void OpenRead(TextStream& stream, std::string_view name) {
-  Open(stream, name, StreamMode::kReading);
-}
-
-void OpenWrite(TextStream& stream, std::string_view name) {
-  Open(stream, name, StreamMode::kWriting);
-}
-
 void CloseStream(TextStream& stream) {
-  if (PendingIoError() != 0) return;
+  if (OperationsStopped()) return;
   if (stream.mode == StreamMode::kClosed) {
     SetIoError(kNotOpen);
     return;

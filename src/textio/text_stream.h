@@ -56,8 +56,10 @@ void PutChar(TextStream& stream, uint8_t byte);
 void PutLineEnd(TextStream& stream);
 int32_t GetNumber(TextStream& stream);
 void SkipLine(TextStream& stream);
-void OpenRead(TextStream& stream, std::string_view name);
-void OpenWrite(TextStream& stream, std::string_view name);
+// Opens the disk file `name` for reading (kReading) or for writing anew (kWriting). The program
+// opens its files through the console's OpenRead and OpenWrite (program.h), which first bring the
+// terminal up to date: the open may wait.
+void OpenFileStream(TextStream& stream, std::string_view name, StreamMode mode);
 void CloseStream(TextStream& stream);
 
 }  // namespace textio

@@ -12,6 +12,7 @@
 #include "textio/cp437.h"
 #include "textio/screen.h"
 #include "textio/screen_painter.h"
+#include "textio/terminal_sink.h"
 
 namespace {
 
@@ -85,8 +86,10 @@ std::string ReplayedRun(unsigned seed) {
   const int rows = seed % 10 == 0 ? 25 : 1 + below(8);
   const auto screen = std::make_unique<Screen>(columns, rows);
   const textio::GlyphTable glyphs = textio::Utf8Glyphs();
-  textio::ScreenPainter painter(glyphs);
   Emulator emulator(columns, rows);
+  textio::SignalFlag scrollRegionSet = 0;
+  textio::TerminalSink sink(glyphs, emulator, scrollRegionSet);
+  textio::ScreenPainter painter(sink);
 
   const uint8_t actions[] = {textio::kBell, textio::kBackspace, textio::kLineFeed,
                              textio::kCarriageReturn};
@@ -111,7 +114,7 @@ std::string ReplayedRun(unsigned seed) {
         screen->PutByte(static_cast<uint8_t>('a' + statement % 26));
       }
     }
-    painter.Paint(*screen, emulator);
+    painter.Paint(*screen);
     const std::string difference = emulator.Difference(*screen);
     if (!difference.empty()) {
       return "seed " + std::to_string(seed) + ", " + std::to_string(columns) + " by " +

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -38,9 +39,10 @@ TEST(ArgumentsTest, RunOrAnswer) {
   };
   for (const Case& c : cases) {
     const std::string shown = ::testing::PrintToString(c.arguments);
-    EXPECT_EQ(ArgumentsRunTheProgram(c.arguments), c.runs) << shown;
-    if (c.runs) continue;
-    const CommandLineAnswer answer = AnswerArguments(c.arguments);
+    const std::optional<CommandLineAnswer> answered = AnswerArguments(c.arguments);
+    EXPECT_EQ(!answered, c.runs) << shown;
+    if (c.runs || !answered) continue;
+    const CommandLineAnswer& answer = *answered;
     EXPECT_EQ(answer.status, c.status) << shown;
     EXPECT_EQ(answer.toStandardError, c.status != 0) << shown;
     EXPECT_TRUE(answer.pieces[0].starts_with(c.firstPiece)) << shown << ": " << answer.pieces[0];
@@ -49,7 +51,7 @@ TEST(ArgumentsTest, RunOrAnswer) {
 }
 
 // `lotto --help >/dev/full` must not end as if the usage had been shown, and says why in one line.
-TEST(AnswerCommandLineTest, AnUnwritableStandardOutputEndsWith74) {
+TEST(WriteAnswerTest, AnUnwritableStandardOutputEndsWith74) {
   for (const char* option : {"--help", "--version"}) {
     int errorPipe[2];
     ASSERT_EQ(pipe(errorPipe), 0);
@@ -59,8 +61,8 @@ TEST(AnswerCommandLineTest, AnUnwritableStandardOutputEndsWith74) {
       if (full < 0 || dup2(full, STDOUT_FILENO) < 0 || dup2(errorPipe[1], STDERR_FILENO) < 0) {
         _exit(127);
       }
-      const char* const argv[] = {"lotto", option, nullptr};
-      _exit(AnswerCommandLine(2, argv));
+      const char* const arguments[] = {option};
+      _exit(WriteAnswer(*AnswerArguments(arguments)));
     }
     close(errorPipe[1]);
     std::string error;

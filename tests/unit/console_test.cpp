@@ -15,7 +15,8 @@ using unit::ScratchDir;
 
 // `work` on a console typing `keys`; the rows of the screen model at the end, up to the last one
 // that shows something.
-ConsoleRun RunWork(const std::function<void()>& work, const std::string& keys = "") {
+ConsoleRun RunWork(const std::function<void()>& work, const std::string& keys = "",
+                   bool keyCodes = false) {
   ScratchDir dir;
   ConsoleRun run = unit::RunOnConsole(
       dir.path(),
@@ -23,7 +24,7 @@ ConsoleRun RunWork(const std::function<void()>& work, const std::string& keys = 
         work();
         return std::string();
       },
-      keys);
+      keys, keyCodes);
   while (!run.rows.empty() && run.rows.back().empty()) run.rows.pop_back();
   return run;
 }
@@ -53,6 +54,22 @@ TEST(ConsoleTest, ALineTypedAnswersTheReadsOfItsTokensThenTheNextLineIsTyped) {
   EXPECT_EQ(run.status, 0);
   // The echo of each line, its Enter, then what the statements wrote.
   EXPECT_EQ(run.rows, (std::vector<std::string>{"1  $1F", "1|31|", "-5", "-5|"}));
+}
+
+// The Windows console's key events are keys already: an Esc and what follows it are keys of their
+// own, and a code above 127 is a character of code page 437. A terminal's bytes are decoded: the
+// same bytes are an arrow key and a byte that no UTF-8 character starts with.
+TEST(ConsoleTest, KeyCodesAreTakenAsTheyComeAndATerminalsBytesDecoded) {
+  const auto typedLine = [](bool keyCodes) {
+    return RunWork(
+        [] {
+          SkipLine(ConsoleInput());
+          StopOnIoError();
+        },
+        "12\x1b[A3\x82\r", keyCodes);
+  };
+  EXPECT_EQ(typedLine(true).rows, (std::vector<std::string>{"[A3é"}));
+  EXPECT_EQ(typedLine(false).rows, (std::vector<std::string>{"123"}));
 }
 
 // The scripted terminal has every key arrived at the start: a Ctrl-C among them is found at the end
@@ -102,7 +119,7 @@ TEST(ConsoleErrorTest, APendingErrorEndsTheRunWithTheMessageAfterTheOutputIsDraw
 TEST(ConsoleErrorTest, ABreakDuringAFileOperationEndsTheRunWithNeitherMessageNorCaretC) {
   const ConsoleRun run = RunWork([] {
     PutText(ConsoleOutput(), "shown");
-    SetIoError(kBreakDuringFileOperation);
+    StopForBreak();
     StopOnIoError();
   });
   EXPECT_EQ(run.status, 255);

@@ -64,18 +64,25 @@ TEST_P(CountYearFrequenciesTest, CountsTheFileAsItIsOnDisk) {
 INSTANTIATE_TEST_SUITE_P(
     Files, CountYearFrequenciesTest,
     testing::Values(
-        CountCase{"SameWeekAllYear", Repeated("1 2 3 4 90 \r\n", 52),
-                  CountsOf({{1, 52}, {2, 52}, {3, 52}, {4, 52}, {90, 52}})},
-        CountCase{"OneNumberInWeek52Only", Repeated("1 2 3 4 5 \r\n", 51) + "1 2 3 4 89 \r\n",
-                  CountsOf({{1, 52}, {2, 52}, {3, 52}, {4, 52}, {5, 51}, {89, 1}})},
+        CountCase{.name = "SameWeekAllYear",
+                  .lotto52ki = Repeated("1 2 3 4 90 \r\n", 52),
+                  .counts = CountsOf({{1, 52}, {2, 52}, {3, 52}, {4, 52}, {90, 52}})},
+        CountCase{.name = "OneNumberInWeek52Only",
+                  .lotto52ki = Repeated("1 2 3 4 5 \r\n", 51) + "1 2 3 4 89 \r\n",
+                  .counts = CountsOf({{1, 52}, {2, 52}, {3, 52}, {4, 52}, {5, 51}, {89, 1}})},
         // 260 draws of one number wrap its 8-bit counter to 4.
-        CountCase{"CountersWrapIn8Bits", Repeated("7 7 7 7 7 \r\n", 52), CountsOf({{7, 4}})},
-        CountCase{"ValuesOutside1To90AreNotCounted", "0 91 255 256 -1 347 346 -166 \r\n",
-                  CountsOf({{90, 2}})},
-        CountCase{"ShortFile", "5 6\r\n", CountsOf({{5, 1}, {6, 1}})},
-        CountCase{"Empty", "", CountsOf({})},
-        CountCase{"OnlyTheFirst260TokensCount", Repeated("8 ", 260) + "9 junk",
-                  CountsOf({{8, 4}})}));
+        CountCase{.name = "CountersWrapIn8Bits",
+                  .lotto52ki = Repeated("7 7 7 7 7 \r\n", 52),
+                  .counts = CountsOf({{7, 4}})},
+        CountCase{.name = "ValuesOutside1To90AreNotCounted",
+                  .lotto52ki = "0 91 255 256 -1 347 346 -166 \r\n",
+                  .counts = CountsOf({{90, 2}})},
+        CountCase{
+            .name = "ShortFile", .lotto52ki = "5 6\r\n", .counts = CountsOf({{5, 1}, {6, 1}})},
+        CountCase{.name = "Empty", .lotto52ki = "", .counts = CountsOf({})},
+        CountCase{.name = "OnlyTheFirst260TokensCount",
+                  .lotto52ki = Repeated("8 ", 260) + "9 junk",
+                  .counts = CountsOf({{8, 4}})}));
 
 TEST(CountYearFrequenciesErrorTest, AMissingFileEndsTheRunWithCode2) {
   ScratchDir dir;
@@ -162,12 +169,19 @@ FrequencyTable AllDrawnBut(std::initializer_list<int> undrawn) {
 
 INSTANTIATE_TEST_SUITE_P(
     Counts, ShowUndrawnPrimesTest,
-    testing::Values(PrimesCase{"EveryPrimeDrawn", AllDrawnBut({1, 4, 90}), "", ""},
-                    PrimesCase{"Some", AllDrawnBut({1, 2, 4, 53, 89, 90}), "         2   53   89",
-                               ""},
+    testing::Values(PrimesCase{.name = "EveryPrimeDrawn",
+                               .counts = AllDrawnBut({1, 4, 90}),
+                               .row24 = "",
+                               .row25 = ""},
+                    PrimesCase{.name = "Some",
+                               .counts = AllDrawnBut({1, 2, 4, 53, 89, 90}),
+                               .row24 = "         2   53   89",
+                               .row25 = ""},
                     // 116 characters: columns 10 to 80 of row 24, then 45 on row 25.
-                    PrimesCase{"All", AllCounts(0), "         " + kAllPrimes.substr(0, 71),
-                               kAllPrimes.substr(71)}));
+                    PrimesCase{.name = "All",
+                               .counts = AllCounts(0),
+                               .row24 = "         " + kAllPrimes.substr(0, 71),
+                               .row25 = kAllPrimes.substr(71)}));
 
 TEST(PrimeSetTest, HoldsExactlyThePrimesBelow90) {
   std::string members;

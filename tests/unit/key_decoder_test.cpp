@@ -169,16 +169,13 @@ TEST(KeyDecoderTest, TellsWhenItWaitsForMore) {
   KeyDecoder decoder;
   EXPECT_FALSE(decoder.InsideSequence());
   decoder.Feed(27);
-  EXPECT_TRUE(decoder.AwaitsFollowUp());
   EXPECT_TRUE(decoder.InsideSequence());
   decoder.Feed('[');
-  EXPECT_FALSE(decoder.AwaitsFollowUp());
   EXPECT_TRUE(decoder.InsideSequence());
   decoder.Feed('A');
   EXPECT_FALSE(decoder.InsideSequence());
   decoder.Feed(27);
   decoder.Feed(']');
-  EXPECT_FALSE(decoder.AwaitsFollowUp());
   EXPECT_TRUE(decoder.InsideSequence()) << "inside a string";
   decoder.Feed(7);
   EXPECT_FALSE(decoder.InsideSequence());

@@ -76,20 +76,18 @@ TEST(RunScreensTest, TheFirstScreenAndTheYearFile) {
   // The script ends at the wait after the file is written: the terminal is gone there.
   const unit::ConsoleRun run = RunWithKeys(dir, kTypedAhead);
   EXPECT_EQ(run.status, textio::kReadFault) << run.output;
-  EXPECT_EQ(run.rows, Rows({{1, "         Adja meg az 52. h\x82t lott\xA2sz\xA0mait!"},
-                            {3, "         1. sz\xA0m = 80 5 47"},
-                            {5, "         2. sz\xA0m ="},
-                            {7, "         3. sz\xA0m ="},
-                            {9, "         4. sz\xA0m = 12"},
-                            {11, "         5. sz\xA0m = 33"},
+  EXPECT_EQ(run.rows, Rows({{1, "         Adja meg az 52. hét lottószámait!"},
+                            {3, "         1. szám = 80 5 47"},
+                            {5, "         2. szám ="},
+                            {7, "         3. szám ="},
+                            {9, "         4. szám = 12"},
+                            {11, "         5. szám = 33"},
                             {13, "         5  12  33  47  80"},
-                            {15, "         Adjon meg egy sz\xA0mot 1-51 k\x94z\x94tt! N = 7 9"},
+                            {15, "         Adjon meg egy számot 1-51 között! N = 7 9"},
                             {17, "         10  20  30  40  50"},
-                            {19, "         Van olyan sz\xA0m, amit nem h\xA3ztak ki."},
-                            {21, "         150 alkalommal h\xA3ztak p\xA0ratlan sz\xA0mot."},
-                            {23,
-                             "         A f\xA0jl ki\xA1r\xA0sa befejez\x93"
-                             "d\x94tt"}}));
+                            {19, "         Van olyan szám, amit nem húztak ki."},
+                            {21, "         150 alkalommal húztak páratlan számot."},
+                            {23, "         A fájl kiírása befejezôdött"}}));
   std::string year;
   for (int week = 1; week <= 51; ++week)
     year += week == 7 ? "10 20 30 40 50 \r\n" : "1 2 3 4 5 \r\n";
@@ -112,7 +110,7 @@ TEST(RunScreensTest, TheWholeRunEndsAfterTheSecondScreen) {
            {11, "       0  1  0  0  1  0  0  0  0  0  0  0  0  0  0"},
            {13, "       0  0  0  0  0  0  0  0  0  0  0  0  0  0  0"},
            {15, "       0  0  0  0  1  0  0  0  0  0  0  0  0  0  0"},
-           {20, "         A k\x94vetkez\x93 pr\xA1meket nem h\xA3zt\xA0k ki."},
+           {20, "         A következô prímeket nem húzták ki."},
            {22, "         7   11   13   17   19   23   29   31   37   41   43   53   59   61   67"},
            {23, "   71   73   79   83   89"}}));
 }
@@ -122,8 +120,8 @@ TEST(RunScreensTest, AMalformedNumberStopsTheRunWhereItWasTyped) {
   const unit::ConsoleRun run = RunWithKeys(dir, "5a\r");
   EXPECT_EQ(run.status, textio::kInvalidNumber);
   EXPECT_EQ(run.output.rfind("Runtime error 106 at 0001:", 0), 0u) << run.output;
-  EXPECT_EQ(run.rows, Rows({{1, "         Adja meg az 52. h\x82t lott\xA2sz\xA0mait!"},
-                            {3, "         1. sz\xA0m = 5a"}}));
+  EXPECT_EQ(run.rows, Rows({{1, "         Adja meg az 52. hét lottószámait!"},
+                            {3, "         1. szám = 5a"}}));
 }
 
 }  // namespace

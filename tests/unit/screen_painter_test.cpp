@@ -10,6 +10,8 @@
 #include <utility>
 #include <vector>
 
+#include "textio/terminal_sink.h"
+
 namespace textio {
 namespace {
 
@@ -40,9 +42,9 @@ class ScreenPainterTest : public testing::Test {
  protected:
   // Paints and returns what the painter wrote.
   std::string Paint() {
-    StringSink sink;
-    painter_.Paint(*screen_, sink);
-    return sink.written;
+    written_.written.clear();
+    painter_.Paint(*screen_);
+    return written_.written;
   }
   void Put(std::string_view bytes) {
     for (const char byte : bytes) screen_->PutByte(static_cast<uint8_t>(byte));
@@ -55,7 +57,10 @@ class ScreenPainterTest : public testing::Test {
   }
 
   const GlyphTable glyphs_ = Utf8Glyphs();
-  ScreenPainter painter_{glyphs_};
+  StringSink written_;
+  SignalFlag scrollRegionSet_ = 0;
+  TerminalSink sink_{glyphs_, written_, scrollRegionSet_};
+  ScreenPainter painter_{sink_};
   std::unique_ptr<Screen> screen_ = std::make_unique<Screen>(80, 25);
 };
 
@@ -330,7 +335,7 @@ TEST_F(WindowTest, ASmallerWindowGetsOnlyTheCellsItShows) {
   EXPECT_EQ(Printed(bytes).size(), 20u * 5u);
   EXPECT_EQ(Printed(bytes).substr(0, 20), "row 1 ghijklmnopqrst");
   ExpectAddressesWithin(bytes, 20, 5);
-  EXPECT_FALSE(painter_.HoldsScrollRegion());
+  EXPECT_FALSE(scrollRegionSet_);
 }
 
 TEST_F(WindowTest, OnAShorterWindowAScrollMovesTheRowsShownAndDrawsTheNewBottomRow) {
@@ -351,7 +356,7 @@ TEST_F(WindowTest, ATallerWindowScrollsInARegionOfTheScreensRows) {
   painter_.SetWindow(90, 30);
   const std::string first = Paint();
   EXPECT_NE(first.find("\x1b[1;25r"), std::string::npos);
-  EXPECT_TRUE(painter_.HoldsScrollRegion());
+  EXPECT_TRUE(scrollRegionSet_);
   screen_->MoveCursor(1, 1);
   Paint();
   screen_->MoveCursor(3, 25);
@@ -368,7 +373,7 @@ TEST_F(WindowTest, AWindowNoLongerTallerHasItsRegionReset) {
   painter_.SetWindow(80, 25);
   const std::string bytes = Paint();
   EXPECT_EQ(bytes.find("\x1b[r"), 0u);
-  EXPECT_FALSE(painter_.HoldsScrollRegion());
+  EXPECT_FALSE(scrollRegionSet_);
 }
 
 TEST_F(WindowTest, TheCursorOutsideTheWindowStaysAtItsEdge) {

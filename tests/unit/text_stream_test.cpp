@@ -1,5 +1,7 @@
 #include "textio/text_stream.h"
 
+#include "textio/program.h"
+
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/ioctl.h>

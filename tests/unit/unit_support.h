@@ -24,6 +24,7 @@
 
 #include "draws/draws.h"
 #include "textio/console.h"
+#include "textio/cp437.h"
 #include "textio/io_error.h"
 
 namespace unit {
@@ -91,10 +92,13 @@ inline int PendingIoErrorAfter(const std::function<void()>& work, bool unprivile
 
 // An 80 by 25 terminal for a console in a test: the keys come from a script typed ahead all at
 // once, the bytes painted go nowhere (the end-to-end tests read them), and the end of the run
-// writes the screen model's rows (trailing blanks trimmed, one a line) to `rowsOut`.
-class ScriptedTerminal final : public textio::Terminal {
+// writes the screen model's rows as UTF-8 text (trailing blanks trimmed, one a line) to `rowsOut`.
+class ScriptedTerminal final : public textio::ByteTerminal {
  public:
-  ScriptedTerminal(std::string keys, int rowsOut) : keys_(std::move(keys)), rowsOut_(rowsOut) {}
+  // With `keyCodes`, the keys are codes as the Windows console's key events give them.
+  ScriptedTerminal(std::string keys, int rowsOut, bool keyCodes = false)
+      : keys_(std::move(keys)), rowsOut_(rowsOut), keyCodes_(keyCodes) {}
+  bool ReadsKeyCodes() const override { return keyCodes_; }
 
   void Show(const textio::Console& console) { console_ = &console; }
 
@@ -126,7 +130,10 @@ class ScriptedTerminal final : public textio::Terminal {
     std::string rows;
     for (int row = 1; row <= screen.Rows(); ++row) {
       std::string text;
-      for (int column = 1; column <= screen.Columns(); ++column) text += screen.Cell(column, row);
+      for (int column = 1; column <= screen.Columns(); ++column) {
+        char glyph[4];
+        text.append(glyph, textio::EncodeUtf8(textio::Cp437Glyph(screen.Cell(column, row)), glyph));
+      }
       rows += text.substr(0, text.find_last_not_of(' ') + 1) + '\n';
     }
     return rows;
@@ -135,6 +142,7 @@ class ScriptedTerminal final : public textio::Terminal {
   std::string keys_;
   size_t next_ = 0;
   int rowsOut_;
+  bool keyCodes_;
   const textio::Console* console_ = nullptr;
   volatile std::sig_atomic_t scrollRegion_ = 0;
 };
@@ -162,7 +170,8 @@ inline bool ReadToEnd(int fd, std::string& text) {
 // program: their output is painted and a pending error ends the run. When `work` returns, the run
 // ends as a complete one.
 inline ConsoleRun RunOnConsole(const std::filesystem::path& directory,
-                               const std::function<std::string()>& work, std::string keys = "") {
+                               const std::function<std::string()>& work, std::string keys = "",
+                               bool keyCodes = false) {
   int output[2], rows[2];
   if (pipe(output) != 0 || pipe(rows) != 0) {
     ADD_FAILURE() << "pipe: " << std::strerror(errno);
@@ -174,7 +183,7 @@ inline ConsoleRun RunOnConsole(const std::filesystem::path& directory,
     close(rows[0]);
     if (chdir(directory.c_str()) != 0 || dup2(output[1], STDOUT_FILENO) < 0) _exit(127);
     // Never freed: the child ends in _exit.
-    auto* terminal = new ScriptedTerminal(std::move(keys), rows[1]);
+    auto* terminal = new ScriptedTerminal(std::move(keys), rows[1], keyCodes);
     auto* console = new textio::Console(*terminal, {}, draws::kSourceUnits);
     terminal->Show(*console);
     textio::UseConsole(*console);

@@ -17,8 +17,8 @@
 #include <cstring>
 #include <string_view>
 
+#include "textio/break_rule.h"
 #include "textio/decimal.h"
-#include "textio/file_call_policy.h"
 #include "textio/io_error.h"
 #include "textio/new_file_name.h"
 #include "textio/posix/errno_error.h"
@@ -28,7 +28,7 @@ namespace {
 
 // After a failed call: true when a signal interrupted it and it is to be made again.
 bool Retry() {
-  return errno == EINTR && !BreakGivesUpFileOperation();
+  return errno == EINTR && !RunBreakRule().GivesUpFileOperation();
 }
 
 // Makes the call until it succeeds, fails otherwise than by a signal, or a break gives it up.
@@ -40,7 +40,7 @@ auto Retried(Call call) {
 }
 
 uint16_t Failure(FileOperation operation) {
-  if (errno == EINTR) return kBreakDuringFileOperation;
+  if (errno == EINTR) return kGivenUpByBreak;
   return IoErrorFromErrno(errno, operation);
 }
 
@@ -252,7 +252,7 @@ Found WhatIsThere(const char* name) {
 uint16_t OpenForWriting(const char* name, int& fd) {
   const Found found = WhatIsThere(name);
   const bool held = found != Found::kOther;
-  if (held) HoldEndingSignalsUntilClosed();
+  if (held) RunBreakRule().HoldEndingSignalsUntilClosed();
   if (found == Found::kNoFile) {
     bool replacing = false;
     const uint16_t failure = StartReplacement(name, -1, nullptr, replacing);
@@ -267,7 +267,7 @@ uint16_t OpenForWriting(const char* name, int& fd) {
   if (!regular) {
     if (IsTerminal(fd)) failure = kAccessDenied;
   } else {
-    if (!held) HoldEndingSignalsUntilClosed();
+    if (!held) RunBreakRule().HoldEndingSignalsUntilClosed();
     bool replacing = false;
     failure = StartReplacement(name, fd, &opened, replacing);
     if (replacing) {
@@ -454,18 +454,18 @@ void GiveUpWriting(int fd) {
     RemoveNewFileName();
     ForgetReplacement();
   }
-  EndFileOperation();
+  RunBreakRule().EndFileOperation();
 }
 
 }  // namespace
 
 uint16_t OpenDiskFile(const char* name, bool forWriting, FileHandle& handle) {
-  if (BreakGivesUpOpening()) return kBreakDuringFileOperation;
+  if (RunBreakRule().GivesUpOpening()) return kGivenUpByBreak;
   if (forWriting) {
     int fd = -1;
     const uint16_t failure = OpenForWriting(name, fd);
     if (failure != 0) {
-      EndFileOperation();
+      RunBreakRule().EndFileOperation();
       return failure;
     }
     handle = fd;
@@ -474,7 +474,7 @@ uint16_t OpenDiskFile(const char* name, bool forWriting, FileHandle& handle) {
   const int fd = OpenRetried(name, O_RDONLY);
   if (fd < 0) {
     const uint16_t failure = Failure(FileOperation::kOpen);
-    EndFileOperation();
+    RunBreakRule().EndFileOperation();
     return failure;
   }
   struct stat status;
@@ -482,7 +482,7 @@ uint16_t OpenDiskFile(const char* name, bool forWriting, FileHandle& handle) {
   // A directory or a terminal where a file is expected.
   if ((known && S_ISDIR(status.st_mode)) || IsTerminal(fd)) {
     close(fd);
-    EndFileOperation();
+    RunBreakRule().EndFileOperation();
     return kAccessDenied;
   }
   handle = fd;
@@ -496,7 +496,7 @@ bool IsRegularFile(FileHandle handle) {
 
 uint16_t ReadDiskFile(FileHandle handle, uint8_t* bytes, size_t room, size_t& got) {
   got = 0;
-  if (BreakGivesUpFileOperation()) return kBreakDuringFileOperation;
+  if (RunBreakRule().GivesUpFileOperation()) return kGivenUpByBreak;
   const ssize_t done = Retried([&] { return read(Descriptor(handle), bytes, room); });
   if (done < 0) return Failure(FileOperation::kRead);
   got = static_cast<size_t>(done);
@@ -517,7 +517,7 @@ uint16_t CloseDiskFile(FileHandle handle) {
   } else if (close(fd) != 0) {
     failure = IoErrorFromErrno(errno, FileOperation::kClose);
   }
-  EndFileOperation();
+  RunBreakRule().EndFileOperation();
   return failure;
 }
 

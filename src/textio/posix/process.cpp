@@ -1,5 +1,7 @@
 #include "textio/process.h"
 
+#include "textio/program.h"
+
 #include <fcntl.h>
 #include <unistd.h>
 

@@ -101,7 +101,7 @@ void WriteWithoutWaiting(int fd, const char* bytes, size_t length) {
   fcntl(fd, F_SETFL, flags);
 }
 
-class ControllingTerminal final : public Terminal {
+class ControllingTerminal final : public ByteTerminal {
  public:
   bool Open() {
     ttyFd_ = open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
@@ -159,8 +159,11 @@ class ControllingTerminal final : public Terminal {
     if (writeGivenUp_) return;
     if (WriteAll(ttyFd_, bytes, length)) return;
     writeGivenUp_ = errno == EINTR;
-    SetIoError(writeGivenUp_ ? kBreakDuringFileOperation
-                             : IoErrorFromErrno(errno, FileOperation::kWrite));
+    if (writeGivenUp_) {
+      StopForBreak();
+    } else {
+      SetIoError(IoErrorFromErrno(errno, FileOperation::kWrite));
+    }
   }
 
   int ReadByte(int timeoutMs) override {

@@ -1,7 +1,7 @@
 #include "textio/windows/console_key.h"
 
+#include "textio/control_bytes.h"
 #include "textio/cp437.h"
-#include "textio/key_decoder.h"
 
 namespace textio {
 namespace {

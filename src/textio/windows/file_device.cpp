@@ -11,7 +11,7 @@
 
 #include <string_view>
 
-#include "textio/file_call_policy.h"
+#include "textio/break_rule.h"
 #include "textio/io_error.h"
 #include "textio/new_file_name.h"
 #include "textio/windows/windows_error.h"
@@ -318,21 +318,21 @@ void GiveUpWriting(HANDLE file) {
     replacement.marked = false;
     RemoveUnfinishedFile();
   }
-  EndFileOperation();
+  RunBreakRule().EndFileOperation();
 }
 
 }  // namespace
 
 // A directory cannot be opened as a file: the system refuses it with access denied.
 uint16_t OpenDiskFile(const char* name, bool forWriting, FileHandle& handle) {
-  if (BreakGivesUpOpening()) return kBreakDuringFileOperation;
+  if (RunBreakRule().GivesUpOpening()) return kGivenUpByBreak;
   static wchar_t wide[kLongestPath];
   HANDLE file = INVALID_HANDLE_VALUE;
   uint16_t failure = 0;
   if (!WideName(name, wide)) {
     failure = Failure();
   } else if (forWriting) {
-    HoldEndingSignalsUntilClosed();
+    RunBreakRule().HoldEndingSignalsUntilClosed();
     failure = OpenForWriting(wide, file);
   } else {
     file = CreateFileW(wide, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
@@ -340,7 +340,7 @@ uint16_t OpenDiskFile(const char* name, bool forWriting, FileHandle& handle) {
     if (file == INVALID_HANDLE_VALUE) failure = Failure();
   }
   if (failure != 0) {
-    EndFileOperation();
+    RunBreakRule().EndFileOperation();
     return failure;
   }
   handle = reinterpret_cast<FileHandle>(file);
@@ -353,7 +353,7 @@ bool IsRegularFile(FileHandle handle) {
 
 uint16_t ReadDiskFile(FileHandle handle, uint8_t* bytes, size_t room, size_t& got) {
   got = 0;
-  if (BreakGivesUpFileOperation()) return kBreakDuringFileOperation;
+  if (RunBreakRule().GivesUpFileOperation()) return kGivenUpByBreak;
   DWORD done = 0;
   const BOOL read = ReadFile(Handle(handle), bytes,
                              static_cast<DWORD>(room < kLargestTransfer ? room : kLargestTransfer),
@@ -381,7 +381,7 @@ uint16_t CloseDiskFile(FileHandle handle) {
   } else if (!CloseHandle(file)) {
     failure = Failure();
   }
-  EndFileOperation();
+  RunBreakRule().EndFileOperation();
   return failure;
 }
 

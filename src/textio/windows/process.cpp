@@ -2,6 +2,8 @@
 // answers to the arguments, and ExitProcess.
 #include "textio/process.h"
 
+#include "textio/program.h"
+
 #include <io.h>
 #include <windows.h>
 

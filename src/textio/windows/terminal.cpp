@@ -1,18 +1,17 @@
 // The Windows console as the program's terminal: CONIN$ and CONOUT$, the input's mode and its exact
-// restoration, the window's size, the keys of key events, and output drawn through the console's
-// cell functions.
+// restoration, the window's size and its changes, the keys of key events, and the painter's
+// drawing done through the console's cell functions.
 #include "textio/terminal.h"
 
 #include <windows.h>
 
 #include <algorithm>
-#include <utility>
 
 #include "textio/io_error.h"
 #include "textio/typed_queue.h"
 #include "textio/windows/console_events.h"
 #include "textio/windows/console_key.h"
-#include "textio/windows/sequence_player.h"
+#include "textio/windows/console_sink.h"
 #include "textio/windows/windows_error.h"
 
 namespace textio {
@@ -28,8 +27,8 @@ volatile LONG rawModeActive = 0;
 // makes on a thread of its own: the flag changes with the mode, as one step.
 SRWLOCK modeSwitch = SRWLOCK_INIT;
 
-// The console's window, drawn through its cell functions: the painter's control sequences are
-// played on it (textio/windows/sequence_player.h), so that the console never has to take them.
+// The console's window, drawn through its cell functions (textio/windows/console_sink.h), so that
+// the console never has to take control sequences.
 class WindowCells final : public CellConsole {
  public:
   // The window's place in the console's buffer, clipped to `size`, and the colours of the text.
@@ -40,9 +39,6 @@ class WindowCells final : public CellConsole {
     rows_ = size.rows;
     attributes_ = info.wAttributes;
   }
-  // The system's error number of the first console call that failed since the last look; 0 for
-  // none.
-  DWORD TakeFailure() { return std::exchange(failure_, 0); }
 
   void DrawCells(int column, int row, const char16_t* units, size_t count) override {
     DWORD done = 0;
@@ -52,17 +48,17 @@ class WindowCells final : public CellConsole {
   void ClearWindow() override {
     for (int row = 1; row <= rows_; ++row) BlankRow(row);
   }
-  void ScrollUp(int top, int bottom) override {
-    if (top < bottom) {
+  void ScrollUp(int bottom, int count) override {
+    if (count < bottom) {
       const SHORT right = static_cast<SHORT>(left_ + columns_ - 1);
-      const SMALL_RECT moved{left_, Row(top + 1), right, Row(bottom)};
-      const SMALL_RECT region{left_, Row(top), right, Row(bottom)};
+      const SMALL_RECT moved{left_, Row(1 + count), right, Row(bottom)};
+      const SMALL_RECT region{left_, Row(1), right, Row(bottom)};
       CHAR_INFO blank;
       blank.Char.UnicodeChar = L' ';
       blank.Attributes = attributes_;
-      Check(ScrollConsoleScreenBufferW(consoleOut, &moved, &region, At(1, top), &blank));
+      Check(ScrollConsoleScreenBufferW(consoleOut, &moved, &region, At(1, 1), &blank));
     }
-    BlankRow(bottom);
+    for (int row = std::max(1, bottom - count + 1); row <= bottom; ++row) BlankRow(row);
   }
   void PlaceCursor(int column, int row) override {
     Check(SetConsoleCursorPosition(consoleOut, At(column, row)));
@@ -83,8 +79,9 @@ class WindowCells final : public CellConsole {
     Check(FillConsoleOutputCharacterW(consoleOut, L' ', length, At(1, row), &done));
     Check(FillConsoleOutputAttribute(consoleOut, attributes_, length, At(1, row), &done));
   }
-  void Check(BOOL done) {
-    if (!done && failure_ == 0) failure_ = GetLastError();
+  // A console call that failed is the pending error of the statement that painted.
+  static void Check(BOOL done) {
+    if (!done) SetIoError(IoErrorFromWindowsError(GetLastError()));
   }
 
   SHORT left_ = 0;
@@ -92,7 +89,6 @@ class WindowCells final : public CellConsole {
   int columns_ = 80;
   int rows_ = 25;
   WORD attributes_ = FOREGROUND_RED | FOREGROUND_GREEN | FOREGROUND_BLUE;
-  DWORD failure_ = 0;
 };
 
 class ConsoleTerminal final : public Terminal {
@@ -128,10 +124,10 @@ class ConsoleTerminal final : public Terminal {
     ReleaseSRWLockExclusive(&modeSwitch);
   }
 
-  void Write(const char* bytes, size_t length) override {
-    player_.Write(bytes, length);
-    if (const DWORD failure = cells_.TakeFailure()) SetIoError(IoErrorFromWindowsError(failure));
-  }
+  DrawingSink& Drawing(const GlyphTable&) override { return sink_; }
+
+  // Key events give keys, not the bytes of a terminal's escape sequences.
+  bool ReadsKeyCodes() const override { return true; }
 
   // Without a time limit the read itself waits: a wait on the input handle is never woken once
   // wine's console has lost its terminal, where the read fails. A console that cannot be read is
@@ -143,10 +139,13 @@ class ConsoleTerminal final : public Terminal {
       const DWORD woken = WaitForSingleObject(consoleIn, static_cast<DWORD>(timeoutMs));
       if (woken == WAIT_TIMEOUT) return kTimedOut;
       if (woken != WAIT_OBJECT_0) return Failed();
+    } else if (WindowMoved()) {
+      return kInterrupted;
     }
     if (!TakeRecords()) return Failed();
-    // Only events without keys (a resize, or the wake of WakeTerminalRead): the caller looks, then
-    // reads again.
+    WindowMoved();
+    // Only events without keys (a resize, a move of the window, or the wake of WakeTerminalRead):
+    // the caller looks, then reads again.
     return typed_.Holds() ? typed_.Take() : kInterrupted;
   }
 
@@ -168,7 +167,7 @@ class ConsoleTerminal final : public Terminal {
     const TerminalSize size{std::clamp(info.srWindow.Right - info.srWindow.Left + 1, 1, 255),
                             std::clamp(info.srWindow.Bottom - info.srWindow.Top + 1, 1, 255)};
     cells_.Take(info, size);
-    player_.Resize(size.columns, size.rows);
+    window_ = info.srWindow;
     return size;
   }
 
@@ -180,10 +179,24 @@ class ConsoleTerminal final : public Terminal {
 
   void Restore() override { RestoreMode(); }
 
-  // The console has no scroll region: the player keeps the painter's (see WindowCells).
-  SignalFlag& ScrollRegionFlag() override { return scrollRegionSet_; }
-
  private:
+  // The classic console tells a change of the buffer's size, not of the window's rectangle inside
+  // a taller buffer: the rectangle is compared with the one last asked before each wait and after
+  // each input record, of any kind. (A wait that looked at it on a timer would keep wine's
+  // console waiting for ever once it has lost its terminal, where only the read fails.) True when
+  // it changed; the resize is then noted.
+  bool WindowMoved() {
+    CONSOLE_SCREEN_BUFFER_INFO info;
+    if (!GetConsoleScreenBufferInfo(consoleOut, &info)) return false;
+    const SMALL_RECT& now = info.srWindow;
+    if (now.Left == window_.Left && now.Top == window_.Top && now.Right == window_.Right &&
+        now.Bottom == window_.Bottom) {
+      return false;
+    }
+    NoteWindowResized();
+    return true;
+  }
+
   static int Failed() {
     SetIoError(kReadFault);
     return kReadFailed;
@@ -223,8 +236,9 @@ class ConsoleTerminal final : public Terminal {
   }
 
   WindowCells cells_;
-  SequencePlayer player_{cells_, 80, 25};
-  SignalFlag scrollRegionSet_ = 0;
+  ConsoleSink sink_{cells_};
+  // The window's rectangle in the buffer when its size was last asked.
+  SMALL_RECT window_{};
   // Keys taken from the input records and not yet read.
   TypedQueue typed_;
 };

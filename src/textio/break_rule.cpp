@@ -1,0 +1,99 @@
+#include "textio/break_rule.h"
+
+#include <utility>
+
+#include "textio/control_bytes.h"
+#include "textio/signals.h"
+
+namespace textio {
+namespace {
+
+ProcessBreakSources signalsAlone(nullptr);
+BreakRule signalsAloneRule(signalsAlone);
+BreakRule* runRule = &signalsAloneRule;
+
+}  // namespace
+
+bool ProcessBreakSources::BreakSignalled() {
+  return BreakRequested();
+}
+
+void ProcessBreakSources::HoldEndingSignals(bool hold) {
+  textio::HoldEndingSignals(hold);
+}
+
+bool ProcessBreakSources::EndingSignalsHeld() {
+  return textio::EndingSignalsHeld();
+}
+
+bool ProcessBreakSources::TakeKeysArrived() {
+  return textio::TakeKeysArrived();
+}
+
+bool ProcessBreakSources::CtrlCTypedAhead() {
+  return terminal_ != nullptr && terminal_->TypedAheadHolds(kCtrlC);
+}
+
+void ProcessBreakSources::WatchKeys(bool on) {
+  if (terminal_ != nullptr) terminal_->WatchKeys(on);
+}
+
+void ProcessBreakSources::AfterInterruption() {
+  if (terminal_ != nullptr) terminal_->ResumeRawMode();  // nothing when raw already
+}
+
+bool BreakRule::BreakNow() {
+  return Asked() && !sources_.EndingSignalsHeld();
+}
+
+// While the ending signals are held nothing is looked at: the first statement after them looks.
+bool BreakRule::BreakAfterLook() {
+  statementsUntilLook_ = kStatementsBetweenLooks;
+  if (sources_.EndingSignalsHeld()) return false;
+  if (!typed_ && sources_.CtrlCTypedAhead()) typed_ = true;
+  return BreakNow();
+}
+
+bool BreakRule::GivesUpOpening() {
+  fileOpen_ = true;
+  sources_.WatchKeys(true);
+  keysToLookAt_ = true;
+  if (!GivesUpFileOperation()) return false;
+  EndFileOperation();
+  return true;
+}
+
+bool BreakRule::GivesUpFileOperation() {
+  if (sources_.EndingSignalsHeld()) return false;
+  sources_.AfterInterruption();
+  if (Asked()) return true;
+  const bool keysCame = sources_.TakeKeysArrived() || std::exchange(keysToLookAt_, false);
+  if (!keysCame || !sources_.CtrlCTypedAhead()) return false;
+  CtrlCTyped();
+  return true;
+}
+
+void BreakRule::HoldEndingSignalsUntilClosed() {
+  writeHeld_ = true;
+  sources_.HoldEndingSignals(true);
+}
+
+void BreakRule::EndFileOperation() {
+  if (writeHeld_) {
+    sources_.HoldEndingSignals(false);
+    statementsUntilLook_ = 1;
+  }
+  writeHeld_ = false;
+  fileOpen_ = false;
+  sources_.WatchKeys(false);
+}
+
+void UseBreakRule(BreakRule* rule) {
+  runRule = rule != nullptr ? rule : &signalsAloneRule;
+}
+
+BreakRule& RunBreakRule() {
+  return *runRule;
+}
+
+}  // namespace textio

@@ -1,0 +1,74 @@
+#include <gtest/gtest.h>
+
+#include "fake_break_sources.h"
+#include "textio/break_rule.h"
+#include "textio/io_error.h"
+#include "textio/program.h"
+#include "unit_support.h"
+
+namespace textio {
+namespace {
+
+// The rule of a disk file's operation, as the text streams and the disk files ask it: the keys are
+// watched from the open to the close, every read is asked about, and a file written holds the
+// ending signals until it is closed, asking nothing meanwhile.
+class FileOperationTest : public testing::Test {
+ protected:
+  FileOperationTest() { UseBreakRule(&rule); }
+  ~FileOperationTest() override { UseBreakRule(nullptr); }
+  FakeSources sources;
+  BreakRule rule{sources};
+  unit::ScratchDir dir;
+};
+
+TEST_F(FileOperationTest, AReadFileIsWatchedAndAskedAboutEachRead) {
+  dir.Write("in", "12 34");
+  TextStream stream;
+  OpenRead(stream, dir / "in");
+  EXPECT_TRUE(rule.FileOpen());
+  EXPECT_EQ(sources.moments, "WI");
+  EXPECT_EQ(GetNumber(stream), 12);
+  EXPECT_EQ(GetNumber(stream), 34);
+  EXPECT_EQ(sources.moments, "WIII");  // the file in one read; the second finds the end
+  CloseStream(stream);
+  EXPECT_EQ(sources.moments, "WIIIw");
+  EXPECT_FALSE(rule.FileOpen());
+  EXPECT_EQ(PendingIoError(), 0);
+}
+
+TEST_F(FileOperationTest, AFileWrittenHoldsTheEndingSignalsAndAsksNoBreak) {
+  TextStream stream;
+  OpenWrite(stream, dir / "out");
+  PutText(stream, "1 2");
+  sources.signalled = true;
+  CloseStream(stream);
+  EXPECT_EQ(sources.moments, "WIHhw");
+  EXPECT_EQ(PendingIoError(), 0);
+  EXPECT_EQ(dir.Read("out"), "1 2");
+}
+
+TEST_F(FileOperationTest, WhileTheSignalsAreHeldNoBreakGivesAnOperationUp) {
+  sources.signalled = true;
+  rule.HoldEndingSignalsUntilClosed();
+  EXPECT_FALSE(rule.GivesUpFileOperation());
+  rule.EndFileOperation();
+  EXPECT_TRUE(rule.GivesUpFileOperation());
+  EXPECT_EQ(sources.moments, "HhwI");
+}
+
+// An open that a break gives up ends the key watch with it, and stops the operations for the
+// break: no error is pending.
+TEST_F(FileOperationTest, AnOpenGivenUpByABreakEndsTheWatchAndStopsForTheBreak) {
+  dir.Write("in", "1");
+  const int outcome = unit::PendingIoErrorAfter([&] {
+    sources.signalled = true;
+    TextStream stream;
+    OpenRead(stream, dir / "in");
+    if (sources.moments != "WIw" || rule.FileOpen()) _exit(1);
+    if (!StoppedForBreak() || !OperationsStopped()) _exit(2);
+  });
+  EXPECT_EQ(outcome, 0);
+}
+
+}  // namespace
+}  // namespace textio
