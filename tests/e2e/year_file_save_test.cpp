@@ -81,6 +81,14 @@ bool MakesUnnamedFiles(const std::filesystem::path& dir) {
   return true;
 }
 
+// Whether the open file that the descriptor's link in /proc stands for lies in `dir`. On an
+// overlay a file's device is that of the layer below, not the directory's.
+bool NamedIn(const std::filesystem::path& descriptor, const std::filesystem::path& dir) {
+  std::error_code error;
+  const std::string target = std::filesystem::read_symlink(descriptor, error).string();
+  return !error && target.starts_with(dir.string() + "/");
+}
+
 // The status of the regular file that process `pid` has open in the file system of `dir` other
 // than the files named there: the new file of the save.
 std::optional<struct stat> NewFileOf(pid_t pid, const std::filesystem::path& dir) {
@@ -91,7 +99,7 @@ std::optional<struct stat> NewFileOf(pid_t pid, const std::filesystem::path& dir
   for (const auto& entry : std::filesystem::directory_iterator(fds, error)) {
     struct stat file {};
     if (stat(entry.path().c_str(), &file) != 0 || !S_ISREG(file.st_mode) ||
-        file.st_dev != directory.st_dev) {
+        !(file.st_dev == directory.st_dev || NamedIn(entry.path(), dir))) {
       continue;
     }
     bool named = false;

@@ -11,7 +11,9 @@
 #include <sys/ioctl.h>
 #include <sys/prctl.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/syscall.h>
+#include <sys/sysmacros.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vterm.h>
@@ -547,13 +549,19 @@ bool PtySession::AsleepInTerminalRead() const {
   std::string fdText;
   if (!(syscall >> number >> fdText) || number != SYS_read) return false;
   // The read must be on the terminal (its own name, or /dev/tty: the child's controlling
-  // terminal is this one), not on a file.
+  // terminal is this one), not on a file. A child in a mount namespace of its own may show the
+  // terminal under another name: then the device tells (that of /dev/tty, or this terminal's).
   const std::string fdLink = proc + "/fd/" + std::to_string(std::stol(fdText, nullptr, 16));
   char target[256];
   ssize_t n = readlink(fdLink.c_str(), target, sizeof target - 1);
   if (n <= 0 || slaveName_.empty()) return true;
   const std::string_view file(target, static_cast<size_t>(n));
-  return file == slaveName_ || file == "/dev/tty";
+  if (file == slaveName_ || file == "/dev/tty") return true;
+  struct ::stat readFrom {
+  }, terminal{};
+  if (::stat(fdLink.c_str(), &readFrom) != 0 || !S_ISCHR(readFrom.st_mode)) return false;
+  return readFrom.st_rdev == makedev(5, 0) ||
+         (fstat(slave_, &terminal) == 0 && readFrom.st_rdev == terminal.st_rdev);
 }
 
 PtySession::WaitResult PtySession::Wait() {
