@@ -17,6 +17,18 @@ namespace textio {
 // (InsideSequence) before it tells the decoder TimeOut: a lone Esc byte is then the Esc key.
 constexpr int kEscapeWaitMs = 25;
 
+constexpr uint8_t kDelete = 127;
+constexpr int kNotAPlainKey = -1;
+
+// The key of a byte that stands for one by itself outside a sequence: a character from blank to
+// '~', or Backspace, which most terminals send as Delete; else kNotAPlainKey. Most keys typed are
+// these, and a run of them goes to the line editor without the decoder's states.
+constexpr int PlainKey(uint8_t byte) {
+  if (byte >= 0x20 && byte < kDelete) return byte;
+  if (byte == kDelete || byte == kBackspace) return kBackspace;
+  return kNotAPlainKey;
+}
+
 // Up to two keys come out of one byte: a lone Esc and the key that proved it lone.
 struct DecodedKeys {
   uint8_t keys[2];

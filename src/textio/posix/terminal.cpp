@@ -196,6 +196,14 @@ class ControllingTerminal final : public ByteTerminal {
     return typed_.Holds();
   }
 
+  std::span<const uint8_t> HeldBytes() const override {
+    return typed_.Held();
+  }
+
+  void TakeHeldBytes(size_t count) override {
+    typed_.Skip(count);
+  }
+
   bool TypedAheadHolds(uint8_t byte) override {
     TakeWaitingInput();
     return typed_.Contains(byte);
