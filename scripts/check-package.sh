@@ -217,6 +217,7 @@ view="$scratch/view"
 mkdir "$view"
 # The overlay's writes land in a tmpfs of the namespace: they, the mounts and the installed
 # package all end with it.
+# shellcheck disable=SC2016 # the inner script expands its own arguments
 unshare --mount --propagation private bash -euc '
   view=$1 deb=$2 source=$3
   mount -t tmpfs tmpfs "$view"
