@@ -52,7 +52,7 @@ if grep -q '/dev/tty' <<<"$manual"; then echo "$zip: lotto.txt is the Linux manu
 cases='^e2e\.(MainRun|LineEditing|RuntimeError|Sigint|YearFile\.|InputFault\.DirectoryInPlace'
 cases+='|HangUp\.AReadOfTheTerminalGone'
 cases+='|EndOfOptions\.|Usage\.NamesTheFilesAndTheManualPage'
-cases+='|Cases/(WeekEntry|WindowSize|Statistics|Report|YearFile'
+cases+='|Cases/(Replay|WindowSize|Statistics|YearFile'
 cases+='|ChangedYearFile|MalformedYearFile|MalformedTypedNumber|UnwritableYearFile)Test\.'
 cases+='|Cases/CtrlCTest\..*/(AtTheFirstPrompt|AtTheWeekPrompt|AtTheWaitAfterTheCompletionMessage)'
 cases+='|Cases/RefusedStartTest\..*/NoControllingTerminal'

@@ -231,6 +231,7 @@ void OpenConsole(SourceUnits units) {
 void UseConsole(Console& used) {
   console = &used;
   UseBreakRule(&used.Breaks());
+  UseIoErrorRecord(&used.Errors());
 }
 
 TextStream& ConsoleInput() {

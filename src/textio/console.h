@@ -36,6 +36,7 @@ class Console {
   TextStream& Output() { return output_; }
   const Screen& Model() const { return screen_; }
   BreakRule& Breaks() { return breaks_; }
+  IoErrorRecord& Errors() { return errors_; }
 
   void ClearScreen();
   // Ignored when the cell lies outside the screen.
@@ -90,6 +91,9 @@ class Console {
   ConsoleDevice device_{*this};
   ProcessBreakSources breakSources_{&terminal_};
   BreakRule breaks_{breakSources_};
+  // The run's failure or break: the operations below the console write it once UseConsole gives
+  // it to them.
+  IoErrorRecord errors_;
   TextStream input_;
   TextStream output_;
   LineEditor editor_;
@@ -100,7 +104,8 @@ class Console {
 };
 
 // A test hands over a console of its own; OpenConsole (program.h) makes the program's. The
-// console's break rule is then the one the disk files ask.
+// console's break rule is then the one the disk files ask, and its error record the one the
+// operations write.
 void UseConsole(Console& console);
 
 }  // namespace textio

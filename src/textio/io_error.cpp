@@ -5,9 +5,9 @@
 namespace textio {
 namespace {
 
-// Program-wide, as the rule is: disk files and the console streams share it.
-uint16_t pendingIoError = 0;
-bool stoppedForBreak = false;
+// Written before any console is made (a test of the files alone): no run reads it.
+IoErrorRecord unreadRecord;
+IoErrorRecord* runRecord = &unreadRecord;
 
 // The message's text as it is put together, without the C library's formatted output (stdio is
 // the system edge's).
@@ -36,24 +36,12 @@ struct MessageText {
 
 }  // namespace
 
-uint16_t PendingIoError() {
-  return pendingIoError;
+void UseIoErrorRecord(IoErrorRecord* record) {
+  runRecord = record != nullptr ? record : &unreadRecord;
 }
 
-void StopForBreak() {
-  stoppedForBreak = true;
-}
-
-bool StoppedForBreak() {
-  return stoppedForBreak;
-}
-
-bool OperationsStopped() {
-  return pendingIoError != 0 || stoppedForBreak;
-}
-
-void SetIoError(uint16_t code) {
-  if (pendingIoError == 0) pendingIoError = code;
+IoErrorRecord& RunIoErrors() {
+  return *runRecord;
 }
 
 uint16_t SourceUnitNumber(std::string_view fileName, SourceUnits units) {

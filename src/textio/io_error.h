@@ -1,7 +1,7 @@
 // The single failure rule's record and message: the first failed operation records its code (or a
-// break that gave an operation up, its own outcome), every later operation does nothing, and the
-// check that ends each statement (StopOnIoError, in the console) stops the run with the message
-// formatted here. A leaf: it knows no stream, console or program unit.
+// break that gave an operation up, its own outcome) in the run's record, every later operation
+// does nothing, and the check that ends each statement (StopOnIoError, in the console) stops the
+// run with the message formatted here. A leaf: it knows no stream, console or program unit.
 #pragma once
 
 #include <cstdint>
@@ -26,17 +26,51 @@ constexpr uint16_t kDeviceNotReady = 152;
 constexpr uint16_t kWriteFault = 160;
 constexpr uint16_t kReadFault = 161;
 constexpr uint16_t kGeneralFailure = 162;
-// The code of the failure pending; 0 for none.
-uint16_t PendingIoError();
-// Keeps the first code: later failures are consequences of it.
-void SetIoError(uint16_t code);
+// The run's record of the single failure rule, owned by the run: the console holds the program's,
+// a test its own. A break that gave an operation up is its own outcome beside the code: the
+// operations stop as after a failure, and the run ends as a break ends it.
+class IoErrorRecord {
+ public:
+  // The code of the failure pending; 0 for none.
+  uint16_t Pending() const { return pending_; }
+  // Keeps the first code: later failures are consequences of it.
+  void Set(uint16_t code) {
+    if (pending_ == 0) pending_ = code;
+  }
+  void StopForBreak() { stoppedForBreak_ = true; }
+  bool StoppedForBreak() const { return stoppedForBreak_; }
+  // Whether the operations do nothing: a failure is pending, or a break stopped them.
+  bool OperationsStopped() const { return pending_ != 0 || stoppedForBreak_; }
+
+ private:
+  uint16_t pending_ = 0;
+  bool stoppedForBreak_ = false;
+};
+
+// The record that the operations below the console write (the text streams, the terminal): the
+// console's, which it gives here, as it gives its break rule. With none given, one that no run
+// reads.
+void UseIoErrorRecord(IoErrorRecord* record);
+IoErrorRecord& RunIoErrors();
+
+// The run's record, as the operations use it.
+inline uint16_t PendingIoError() {
+  return RunIoErrors().Pending();
+}
+inline void SetIoError(uint16_t code) {
+  RunIoErrors().Set(code);
+}
 // Not a failure: a break gave up an operation under way (a disk file's call, or a write to the
-// terminal that waited for it to take output). The operations stop as after a failure, and the run
-// ends as a break ends it.
-void StopForBreak();
-bool StoppedForBreak();
-// Whether the operations do nothing: a failure is pending, or a break stopped them.
-bool OperationsStopped();
+// terminal that waited for it to take output).
+inline void StopForBreak() {
+  RunIoErrors().StopForBreak();
+}
+inline bool StoppedForBreak() {
+  return RunIoErrors().StoppedForBreak();
+}
+inline bool OperationsStopped() {
+  return RunIoErrors().OperationsStopped();
+}
 
 // The program's source files, numbered from 1 in the order given, for the location of the message.
 using SourceUnits = std::span<const std::string_view>;

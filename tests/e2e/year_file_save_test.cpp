@@ -131,8 +131,13 @@ TEST(InterruptedSave, SigkillAtAnyMomentLeavesTheOldFileOrTheWholeNewOne) {
       ADD_FAILURE() << "the year file is neither the old one nor the whole new one ("
                     << (left ? left->size() : 0) << " bytes)";
     }
+    // An unnamed new file has a name only from its link to its rename, once it is whole: a kill
+    // in that moment may leave it, whole; a kill during the writes leaves nothing.
+    const bool unnamed = MakesUnnamedFiles(s.Dir().Path());
     std::vector<std::string> names = NamesIn(s.Dir().Path());
-    if (!MakesUnnamedFiles(s.Dir().Path())) std::erase_if(names, IsAnUnfinishedYearFile);
+    std::erase_if(names, [&](const std::string& name) {
+      return IsAnUnfinishedYearFile(name) && (!unnamed || s.Dir().Read(name) == NewYear());
+    });
     EXPECT_EQ(names, kTheTwoFiles);
   }
   std::printf("[ measured ] %d kills left the old file, %d the whole new one\n", oldKept, newWhole);

@@ -16,6 +16,7 @@ class FileOperationTest : public testing::Test {
  protected:
   FileOperationTest() { UseBreakRule(&rule); }
   ~FileOperationTest() override { UseBreakRule(nullptr); }
+  unit::FreshIoErrors errors;
   FakeSources sources;
   BreakRule rule{sources};
   unit::ScratchDir dir;
@@ -60,14 +61,14 @@ TEST_F(FileOperationTest, WhileTheSignalsAreHeldNoBreakGivesAnOperationUp) {
 // break: no error is pending.
 TEST_F(FileOperationTest, AnOpenGivenUpByABreakEndsTheWatchAndStopsForTheBreak) {
   dir.Write("in", "1");
-  const int outcome = unit::PendingIoErrorAfter([&] {
-    sources.signalled = true;
-    TextStream stream;
-    OpenRead(stream, dir / "in");
-    if (sources.moments != "WIw" || rule.FileOpen()) _exit(1);
-    if (!StoppedForBreak() || !OperationsStopped()) _exit(2);
-  });
-  EXPECT_EQ(outcome, 0);
+  sources.signalled = true;
+  TextStream stream;
+  OpenRead(stream, dir / "in");
+  EXPECT_EQ(sources.moments, "WIw");
+  EXPECT_FALSE(rule.FileOpen());
+  EXPECT_TRUE(errors.record().StoppedForBreak());
+  EXPECT_TRUE(errors.record().OperationsStopped());
+  EXPECT_EQ(errors.record().Pending(), 0);
 }
 
 }  // namespace

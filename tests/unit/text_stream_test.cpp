@@ -28,11 +28,12 @@ namespace fs = std::filesystem;
 using unit::PendingIoErrorAfter;
 using unit::ScratchDir;
 
-// Success paths run in this process; they must leave no error behind.
+// Success paths: they must leave no error behind.
 class TextStreamTest : public testing::Test {
  protected:
-  void TearDown() override { ASSERT_EQ(PendingIoError(), 0); }
+  void TearDown() override { ASSERT_EQ(errors_.record().Pending(), 0); }
 
+  unit::FreshIoErrors errors_;
   ScratchDir dir_;
 };
 
@@ -182,12 +183,13 @@ TEST_F(TextStreamTest, SeparatorsOfAnyRunLengthEndWhereTheirBytesDo) {
     }
     if (length > 16) continue;  // every place in the first two words of eight bytes
     dir_.Write("in", run + "\xC8");
+    TextStream stream;
     EXPECT_EQ(PendingIoErrorAfter([&] {
-                TextStream stream;
                 OpenRead(stream, dir_ / "in");
                 GetNumber(stream);
               }),
               kInvalidNumber);
+    unit::CloseLeftOpen(stream);
   }
 }
 
@@ -300,7 +302,10 @@ struct ErrorCase {
   const char* name;
   std::function<void(const ScratchDir&, TextStream&)> work;
   int code;
+  // The work changes the process's limits: it runs in a child.
+  bool inAChild = false;
 };
+constexpr bool kInAChild = true;
 
 std::ostream& operator<<(std::ostream& out, const ErrorCase& c) {
   return out << c.name;
@@ -312,7 +317,10 @@ TEST_P(TextStreamErrorTest, RecordsTheCode) {
   ScratchDir dir;
   dir.Write("in", "12 5a 7");
   TextStream stream;
-  EXPECT_EQ(PendingIoErrorAfter([&] { GetParam().work(dir, stream); }), GetParam().code);
+  const auto work = [&] { GetParam().work(dir, stream); };
+  EXPECT_EQ(GetParam().inAChild ? unit::PendingIoErrorInAChild(work) : PendingIoErrorAfter(work),
+            GetParam().code);
+  unit::CloseLeftOpen(stream);
 }
 
 void OpenReadOf(const std::string& name) {
@@ -349,7 +357,7 @@ INSTANTIATE_TEST_SUITE_P(
                     setrlimit(RLIMIT_NOFILE, &none);
                     OpenRead(s, d / "in");
                   },
-                  4},
+                  4, kInAChild},
         ErrorCase{"ReadADirectory", [](Dir d, Stream s) { OpenRead(s, d / ""); }, 5},
         ErrorCase{"WriteADirectory", [](Dir d, Stream s) { OpenWrite(s, d / ""); }, 5},
         ErrorCase{"DiskFullAtClose", [](Dir, Stream) { WriteAndClose("/dev/full", 10); }, 101},
@@ -357,7 +365,7 @@ INSTANTIATE_TEST_SUITE_P(
                   [](Dir, Stream s) {
                     OpenWrite(s, "/dev/full");
                     PutText(s, std::string(128, 'w'));
-                    if (PendingIoError() == 0) _exit(200);  // not only at close
+                    EXPECT_NE(PendingIoError(), 0) << "not only at close";
                   },
                   101},
         ErrorCase{"WriteAcceptedInPart",
@@ -365,20 +373,21 @@ INSTANTIATE_TEST_SUITE_P(
                     LimitFileSize(100);
                     WriteAndClose(d / "out", 128);
                   },
-                  101},
+                  101, kInAChild},
         // Read where the data is needed, not at the open: the first block of the process's
         // memory at address 0 cannot be read.
         ErrorCase{"ReadFault",
                   [](Dir, Stream s) {
                     OpenRead(s, "/proc/self/mem");
-                    if (PendingIoError() != 0) _exit(200);
+                    EXPECT_EQ(PendingIoError(), 0) << "not at the open";
                     GetNumber(s);
                   },
                   161},
         ErrorCase{"MalformedToken",
                   [](Dir d, Stream s) {
                     OpenRead(s, d / "in");
-                    if (GetNumber(s) != 12 || GetNumber(s) != 0) _exit(200);
+                    EXPECT_EQ(GetNumber(s), 12);
+                    EXPECT_EQ(GetNumber(s), 0);
                   },
                   106}));
 
@@ -388,7 +397,7 @@ INSTANTIATE_TEST_SUITE_P(
                     ErrorCase{"ReadAStreamOpenForWriting",
                               [](Dir d, Stream s) {
                                 OpenWrite(s, d / "out");
-                                if (GetNumber(s) != 0) _exit(200);
+                                EXPECT_EQ(GetNumber(s), 0);
                               },
                               104},
                     ErrorCase{"SkipLineOnAClosedStream", [](Dir, Stream s) { SkipLine(s); }, 104},
@@ -410,25 +419,26 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(TextStreamErrorTest, WhileAnErrorIsPendingNothingHappens) {
   ScratchDir dir;
   dir.Write("in", "42 43");
+  TextStream good;
   const int code = PendingIoErrorAfter([&] {
-    TextStream good;
     OpenRead(good, dir / "in");
     OpenReadOf(dir / "missing");
-    if (GetNumber(good) != 0) _exit(200);
+    EXPECT_EQ(GetNumber(good), 0);
     SkipLine(good);
     CloseStream(good);
-    if (good.mode != StreamMode::kReading) _exit(201);
+    EXPECT_EQ(good.mode, StreamMode::kReading);
     OpenWriteOf(dir / "new");
   });
   EXPECT_EQ(code, 2);
   EXPECT_FALSE(fs::exists(dir / "new"));
+  unit::CloseLeftOpen(good);
 }
 
 // The new file goes, and the old one stays whole.
 TEST(TextStreamErrorTest, AFullDiskKeepsTheOldFileWhole) {
   ScratchDir dir;
   dir.Write("out", "old");
-  const int code = PendingIoErrorAfter([&] {
+  const int code = unit::PendingIoErrorInAChild([&] {
     LimitFileSize(200);
     WriteAndClose(dir / "out", 300);
   });
@@ -443,7 +453,7 @@ class TextStreamPermissionTest : public testing::Test {
  protected:
   void SetUp() override { chmod(dir_.path().c_str(), 0755); }
   static int PendingIoErrorAsUser(const std::function<void()>& work) {
-    return PendingIoErrorAfter(work, true);
+    return unit::PendingIoErrorInAChild(work, true);
   }
   ScratchDir dir_;
 };

@@ -1,6 +1,6 @@
-// Helpers for the unit tests that touch files and the process-wide error state: a scratch
-// directory, and runs in forked children, so that an error recorded (which is never cleared) or
-// the end of a run stays in the child; there, a console over a scripted terminal.
+// Helpers for the unit tests that touch files and the run's error record: a scratch directory, a
+// fresh record for a test, and runs in forked children, for work that changes the process and for
+// a console over a scripted terminal, whose run ends the process.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -76,17 +76,48 @@ inline int WaitForChild(pid_t child) {
 // The user the permission tests run as when the tests run as root, who passes every check.
 constexpr uid_t kUnprivilegedUser = 65534;  // nobody
 
-// Runs `work` in a forked child, as an unprivileged user when `unprivileged` is set and the tests
-// run as root, and returns the error code it left pending.
-inline int PendingIoErrorAfter(const std::function<void()>& work, bool unprivileged = false) {
+// A record of the run's failures of the test's own, which the operations write while it lives:
+// every test starts with none pending.
+class FreshIoErrors {
+ public:
+  FreshIoErrors() : previous_(&textio::RunIoErrors()) { textio::UseIoErrorRecord(&record_); }
+  ~FreshIoErrors() { textio::UseIoErrorRecord(previous_); }
+  FreshIoErrors(const FreshIoErrors&) = delete;
+  FreshIoErrors& operator=(const FreshIoErrors&) = delete;
+
+  const textio::IoErrorRecord& record() const { return record_; }
+
+ private:
+  textio::IoErrorRecord record_;
+  textio::IoErrorRecord* previous_;
+};
+
+// Runs `work` on a fresh record, in this process, and returns the error code it left pending.
+inline int PendingIoErrorAfter(const std::function<void()>& work) {
+  const FreshIoErrors errors;
+  work();
+  return errors.record().Pending();
+}
+
+// Closes a stream that an error left open, on a record of its own: the disk files' read-ahead
+// block and the new file of a file written are the process's, one at a time, and the next test
+// needs them.
+inline void CloseLeftOpen(textio::TextStream& stream) {
+  if (stream.mode == textio::StreamMode::kClosed) return;
+  const FreshIoErrors closing;
+  textio::CloseStream(stream);
+}
+
+// The same in a forked child, for work that changes the process (its limits, its user): as an
+// unprivileged user when `unprivileged` is set and the tests run as root.
+inline int PendingIoErrorInAChild(const std::function<void()>& work, bool unprivileged = false) {
   const pid_t child = fork();
   if (child == 0) {
     if (unprivileged && geteuid() == 0 &&
         (setgid(kUnprivilegedUser) != 0 || setuid(kUnprivilegedUser) != 0)) {
       _exit(255);
     }
-    work();
-    _exit(textio::PendingIoError());
+    _exit(PendingIoErrorAfter(work));
   }
   return WaitForChild(child);
 }

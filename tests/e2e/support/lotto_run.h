@@ -20,7 +20,6 @@ inline const std::string kDone = "A fájl kiírása befejezôdött";
 inline const std::string kSomeUndrawn = "Van olyan szám, amit nem húztak ki.";
 inline const std::string kNoneUndrawn = "Nincs olyan szám, amit nem húztak ki.";
 inline const std::string kOddCountTail = " alkalommal húztak páratlan számot.";
-inline const std::string kFrequencyHeading = "A kihúzott számok gyakorisága.";
 inline const std::string kPrimesCaption = "A következô prímeket nem húzták ki.";
 // "1. szám = " ... "5. szám = "
 std::string Prompt(int i);
