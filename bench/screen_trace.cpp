@@ -20,8 +20,10 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <span>
 
 #include "textio/cp437.h"
+#include "textio/line_editor.h"
 #include "textio/screen.h"
 #include "textio/terminal.h"
 
@@ -216,6 +218,14 @@ void __wrap__ZN6textio6Screen7PutByteEh(Screen* screen, uint8_t byte) {
       Draw(*screen, column, row, byte);
       if (atBottom && column == screen->Columns()) Scroll(*screen);
   }
+}
+
+// A run of keys taken at once is echoed straight into the cells, out of sight of the wrapped
+// operations: here the line editor takes none, and each key goes through them one by one, which
+// leaves the same screen (the line editor's unit tests hold the two ways equal).
+size_t __wrap__ZN6textio10LineEditor9PlainKeysESt4spanIKhLm18446744073709551615EERNS_6ScreenE(
+    textio::LineEditor*, std::span<const uint8_t>, Screen&) {
+  return 0;
 }
 
 textio::Terminal* __wrap__ZN6textio23OpenControllingTerminalERt(uint16_t& failure) {

@@ -39,7 +39,7 @@ CharsetName LocaleCharsetName();
 // The tables for the named set, and for a multibyte one its decoder. Characters that the set lacks
 // are shown as "?". A UTF-8 set, one
 // that iconv does not know, or one whose bytes 32 to 126 are not the ASCII characters (UTF-16,
-// EBCDIC) gives the UTF-8 tables.
+// EBCDIC) gives the UTF-8 tables; so does a multibyte set after four others in one process.
 TerminalCharset CharsetFor(std::string_view name);
 
 }  // namespace textio

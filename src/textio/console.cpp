@@ -157,6 +157,7 @@ void Console::ReadLine(TextStream& stream) {
   stream.end = 0;
   editor_.Begin();
   for (;;) {
+    EditPlainKeysHeld();
     const int key = NextKey();
     if (key < 0) return;
     if (key == kCtrlC) breaks_.CtrlCTyped();
@@ -166,6 +167,17 @@ void Console::ReadLine(TextStream& stream) {
     if (lineEnded) break;
   }
   stream.end = editor_.LineLength();
+}
+
+// The characters and Backspaces held at the terminal, typed ahead or pasted, go to the line editor
+// as one run, after the break rule's look at the last key read: no key of the run can ask for a
+// break, and the first that is no plain key (a Ctrl-C among them) ends the run, read by NextKey.
+void Console::EditPlainKeysHeld() {
+  if (nextKeyWaiting_ < keysWaiting_.count || decoder_.InsideSequence()) return;
+  const size_t taken = editor_.PlainKeys(terminal_.HeldBytes(), screen_);
+  if (taken == 0) return;
+  terminal_.TakeHeldBytes(taken);
+  screenChanged_ = true;
 }
 
 void Console::ConsoleDevice::Refill(TextStream& stream) {

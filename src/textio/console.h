@@ -68,6 +68,7 @@ class Console {
   };
 
   void ReadLine(TextStream& input);
+  void EditPlainKeysHeld();
   void PaintTerminal();
   void MoveOutputOntoScreen();
   bool FollowTerminalChanges();

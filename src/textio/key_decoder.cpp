@@ -5,8 +5,6 @@
 namespace textio {
 namespace {
 
-constexpr uint8_t kDelete = 127;
-
 void Emit(DecodedKeys& out, uint8_t key) {
   out.keys[out.count++] = key;
 }
@@ -28,6 +26,11 @@ constexpr int kMouseReportBytes = 3;  // the button and the column and row, each
 
 DecodedKeys KeyDecoder::Feed(uint8_t byte) {
   DecodedKeys out;
+  const int plain = PlainKey(byte);
+  if (state_ == State::kGround && plain != kNotAPlainKey) {
+    Emit(out, static_cast<uint8_t>(plain));
+    return out;
+  }
   switch (state_) {
     case State::kGround:
       Start(byte, out);

@@ -17,6 +17,29 @@ namespace textio {
 // (InsideSequence) before it tells the decoder TimeOut: a lone Esc byte is then the Esc key.
 constexpr int kEscapeWaitMs = 25;
 
+constexpr uint8_t kDelete = 127;
+constexpr int kNotAPlainKey = -1;
+
+// The key of each byte that stands for one by itself outside a sequence: a character from blank
+// to '~', or Backspace, which most terminals send as Delete; else kNotAPlainKey. Most keys typed
+// are these, and a run of them goes to the line editor without the decoder's states: a table, so
+// that the test is one load even where the build optimises for size.
+struct PlainKeyTable {
+  int8_t keys[256];
+};
+inline constexpr PlainKeyTable kPlainKeys = [] {
+  PlainKeyTable table{};
+  for (int byte = 0; byte < 256; ++byte) {
+    table.keys[byte] = byte >= 0x20 && byte < kDelete          ? static_cast<int8_t>(byte)
+                       : byte == kDelete || byte == kBackspace ? static_cast<int8_t>(kBackspace)
+                                                               : int8_t{kNotAPlainKey};
+  }
+  return table;
+}();
+constexpr int PlainKey(uint8_t byte) {
+  return kPlainKeys.keys[byte];
+}
+
 // Up to two keys come out of one byte: a lone Esc and the key that proved it lone.
 struct DecodedKeys {
   uint8_t keys[2];

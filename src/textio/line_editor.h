@@ -4,8 +4,10 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <span>
 
 #include "textio/control_bytes.h"
+#include "textio/key_decoder.h"
 #include "textio/screen.h"
 #include "textio/text_stream.h"
 
@@ -25,8 +27,12 @@ class LineEditor {
   // buffer, CR LF included.
   bool Key(uint8_t key, Screen& echo);
   size_t LineLength() const { return position_ + 2; }
+  // Applies the plain keys (PlainKey) at the start of a terminal's `bytes`, read outside a
+  // sequence, as Key would one by one, up to the first other byte; returns how many it took.
+  size_t PlainKeys(std::span<const uint8_t> bytes, Screen& echo);
 
  private:
+  size_t PlainKeysWithinRow(std::span<const uint8_t> bytes, Screen& echo);
   void Store(uint8_t byte, Screen& echo);
   void EraseLast(Screen& echo);
   bool RecallOne(Screen& echo);

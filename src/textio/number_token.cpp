@@ -52,6 +52,19 @@ bool ParseDecimal(const uint8_t* digits, size_t length, uint64_t& magnitude) {
   return true;
 }
 
+// Up to nine decimal digits, as most tokens are, fit whatever they are: no sign, no overflow.
+bool ParseShortDecimal(const uint8_t* token, size_t length, int32_t& value) {
+  if (length == 0 || length > 9) return false;
+  int32_t decimal = 0;
+  for (size_t i = 0; i < length; ++i) {
+    const unsigned digit = token[i] - unsigned{'0'};
+    if (digit > 9) return false;
+    decimal = decimal * 10 + static_cast<int32_t>(digit);
+  }
+  value = decimal;
+  return true;
+}
+
 }  // namespace
 
 const uint8_t* SkipSeparatorBytes(const uint8_t* from, const uint8_t* end) {
@@ -68,6 +81,7 @@ const uint8_t* SkipSeparatorBytes(const uint8_t* from, const uint8_t* end) {
 }
 
 bool ParseNumberToken(const uint8_t* token, size_t length, int32_t& value) {
+  if (ParseShortDecimal(token, length, value)) return true;
   size_t at = 0;
   const bool negative = length > 0 && token[0] == '-';
   if (length > 0 && (token[0] == '-' || token[0] == '+')) ++at;

@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <span>
 
 #include "textio/control_bytes.h"
 
@@ -39,11 +40,24 @@ const uint8_t* SkipSeparatorBytes(const uint8_t* from, const uint8_t* end);
 
 // A source offers Peek() (the next byte, or -1 at the end of its data, refilling as needed) and
 // Advance() (consumes the byte Peek() showed); it may offer SkipSeparators(), which consumes the
-// separators before the next token faster than byte by byte.
+// separators before the next token faster than byte by byte, and Held() and Skip(count), the
+// bytes it holds without a refill and their consumption.
 template <class Source>
 TokenResult ReadNumberToken(Source& source, int32_t& value) {
   value = 0;
   if constexpr (requires { source.SkipSeparators(); }) source.SkipSeparators();
+  if constexpr (requires { source.Held(); }) {
+    // Most tokens end before the bytes held do (the byte after them held too, as the loop below
+    // would peek at it): parsed where they are.
+    const std::span<const uint8_t> held = source.Held();
+    size_t length = 0;
+    while (length < held.size() && length < kLongestToken && held[length] > 32) ++length;
+    if (length > 0 && length < held.size()) {
+      source.Skip(length);
+      return ParseNumberToken(held.data(), length, value) ? TokenResult::kNumber
+                                                          : TokenResult::kMalformed;
+    }
+  }
   int byte = source.Peek();
   while (byte >= 0 && IsSeparator(static_cast<uint8_t>(byte))) {
     source.Advance();

@@ -63,6 +63,14 @@ class Screen {
     NoteDrawnRow(cursorRow_);
   }
 
+  // An echo that stays on the cursor's row, drawn straight into its cells: the row's Columns()
+  // cells, from column 1; then EndRowRun, with the cursor's column after it.
+  uint8_t* CursorRowCells() { return cells_ + Index(1, cursorRow_); }
+  void EndRowRun(int column) {
+    cursorColumn_ = column;
+    NoteDrawnRow(cursorRow_);
+  }
+
   const ScreenEvents& Events() const { return events_; }
   void ForgetEvents() { events_ = {}; }
 

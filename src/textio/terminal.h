@@ -10,6 +10,7 @@
 #include <cstdint>
 
 #include <optional>
+#include <span>
 
 #include "textio/byte_sink.h"
 #include "textio/drawing_sink.h"
@@ -41,6 +42,10 @@ class Terminal {
   virtual int ReadByte(int timeoutMs) = 0;
   // Whether bytes typed are held that ReadByte returns without waiting and without a system call.
   virtual bool HoldsTypedBytes() const = 0;
+  // The bytes typed that are held, for a caller that takes a run of them at once (TakeHeldBytes)
+  // rather than a ReadByte each; none where ReadByte gives key codes or takes them one by one.
+  virtual std::span<const uint8_t> HeldBytes() const { return {}; }
+  virtual void TakeHeldBytes(size_t count) { static_cast<void>(count); }
   // Whether the bytes typed and not yet read, those that have arrived by now included, hold `byte`.
   // Does not wait.
   virtual bool TypedAheadHolds(uint8_t byte) = 0;

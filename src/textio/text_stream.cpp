@@ -1,6 +1,7 @@
 #include "textio/text_stream.h"
 
 #include <cstring>
+#include <span>
 
 #include "textio/break_rule.h"
 #include "textio/decimal.h"
@@ -96,6 +97,10 @@ class StreamSource {
     return PeekAfterRefill();
   }
   void Advance() { ++stream_.position; }
+  std::span<const uint8_t> Held() const {
+    return {stream_.held + stream_.position, stream_.end - stream_.position};
+  }
+  void Skip(size_t count) { stream_.position += count; }
   void SkipSeparators() {
     while (stream_.position < stream_.end || Refill()) {
       const uint8_t* const held = stream_.held;

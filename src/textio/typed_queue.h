@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <span>
 
 #include "textio/control_bytes.h"
 
@@ -23,6 +24,9 @@ class TypedQueue {
 
   bool Holds() const { return start_ < end_; }
   uint8_t Take() { return bytes_[start_++]; }
+  // The bytes held, to be taken a run at a time with Skip.
+  std::span<const uint8_t> Held() const { return {bytes_ + start_, end_ - start_}; }
+  void Skip(size_t count) { start_ += count; }
   // Whether `byte` was typed and not taken: held, or dropped for want of room.
   bool Contains(uint8_t byte) const {
     return dropped_[byte] || std::find(bytes_ + start_, bytes_ + end_, byte) != bytes_ + end_;

@@ -169,5 +169,96 @@ TEST_F(LineEditorTest, EnterOnTheBottomRowScrolls) {
   EXPECT_EQ(screen_->Events().scrolls, 1);
 }
 
+// A run of plain keys taken at once (PlainKeys) must leave the line, the bytes kept for recall,
+// the screen and the cursor as the same keys decoded and taken one by one.
+struct PasteCase {
+  const char* name;
+  int columns;
+  int column;  // where the echo starts, on row `row`
+  int row;
+  std::string previous;  // an earlier line, typed key by key
+  std::string bytes;     // as a terminal sends them: Delete for Backspace; ends with Enter
+};
+
+std::ostream& operator<<(std::ostream& out, const PasteCase& c) {
+  return out << c.name;
+}
+
+// One editor with its buffer and screen, the screen's cells written on in order.
+struct EditedLine {
+  explicit EditedLine(const PasteCase& c) : screen(std::make_unique<Screen>(c.columns, 25)) {
+    for (int i = 1; i <= c.columns * 25; ++i) screen->PutByte(static_cast<uint8_t>('A' + i % 26));
+    for (const char key : c.previous) editor.Key(static_cast<uint8_t>(key), *screen);
+    editor.Begin();
+    screen->MoveCursor(c.column, c.row);
+  }
+  std::string Cells() const {
+    std::string cells;
+    for (int row = 1; row <= screen->Rows(); ++row) {
+      for (int column = 1; column <= screen->Columns(); ++column)
+        cells += screen->Cell(column, row);
+    }
+    return cells;
+  }
+
+  uint8_t buffer[kStreamBufferSize] = {};
+  LineEditor editor{buffer};
+  std::unique_ptr<Screen> screen;
+};
+
+class PlainKeysTest : public testing::TestWithParam<PasteCase> {};
+
+TEST_P(PlainKeysTest, LeaveAllAsTheSameKeysOneByOne) {
+  const PasteCase& c = GetParam();
+  EditedLine oneByOne(c);
+  for (const char byte : c.bytes) {
+    const int plain = PlainKey(static_cast<uint8_t>(byte));
+    oneByOne.editor.Key(static_cast<uint8_t>(plain == kNotAPlainKey ? byte : plain),
+                        *oneByOne.screen);
+  }
+  EditedLine runs(c);
+  const auto* bytes = reinterpret_cast<const uint8_t*>(c.bytes.data());
+  for (size_t taken = 0; taken < c.bytes.size(); ++taken) {
+    taken += runs.editor.PlainKeys({bytes + taken, c.bytes.size() - taken}, *runs.screen);
+    if (taken < c.bytes.size()) runs.editor.Key(bytes[taken], *runs.screen);
+  }
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(runs.buffer), kStreamBufferSize),
+            std::string(reinterpret_cast<const char*>(oneByOne.buffer), kStreamBufferSize));
+  EXPECT_EQ(runs.editor.LineLength(), oneByOne.editor.LineLength());
+  EXPECT_EQ(runs.Cells(), oneByOne.Cells());
+  EXPECT_EQ(runs.screen->CursorColumn(), oneByOne.screen->CursorColumn());
+  EXPECT_EQ(runs.screen->CursorRow(), oneByOne.screen->CursorRow());
+}
+
+std::string Repeated(std::string_view keys, int times) {
+  std::string repeated;
+  for (int i = 0; i < times; ++i) repeated += keys;
+  return repeated;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Runs, PlainKeysTest,
+    testing::Values(PasteCase{"DigitAndDeletePairs", 80, 12, 3, "", Repeated("5\x7f", 1000) + "\r"},
+                    PasteCase{"BackspaceByteAndDeleteOnAnEmptyLine", 80, 1, 1, "", "\x7f\b7\b8\r"},
+                    PasteCase{"WrapsAndErasesAtTheFirstColumn", 80, 76, 4, "",
+                              "abcdefgh" + Repeated("\x7f", 6) + "xy\r"},
+                    PasteCase{"ScrollsAtTheBottomRow", 80, 78, 25, "",
+                              "123456\x7f\x7f\x7f\x7f"
+                              "9\r"},
+                    PasteCase{"StopsAtTheLimit", 80, 5, 2, "",
+                              std::string(200, 'x') + "\x7f\x7fyz\r"},
+                    PasteCase{"RecallAfterARun", 80, 1, 2, "hello\r",
+                              "HE\x7f\x7f\x7f"
+                              "abcdef\b\b\b\x06\r"},
+                    PasteCase{"EndsAtOtherBytes", 80, 3, 2, "",
+                              "12\x1b"
+                              "34\x01"
+                              "56\x03"
+                              "78\r"},
+                    PasteCase{"OneColumn", 1, 1, 24, "",
+                              "ab\x7f"
+                              "c\x7f\x7f"
+                              "d\r"}));
+
 }  // namespace
 }  // namespace textio

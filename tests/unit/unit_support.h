@@ -16,6 +16,7 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <span>
 #include <sstream>
 #include <string>
 #include <string_view>
@@ -142,6 +143,11 @@ class ScriptedTerminal final : public textio::ByteTerminal {
     return kReadFailed;
   }
   bool HoldsTypedBytes() const override { return next_ < keys_.size(); }
+  std::span<const uint8_t> HeldBytes() const override {
+    if (keyCodes_) return {};
+    return {reinterpret_cast<const uint8_t*>(keys_.data()) + next_, keys_.size() - next_};
+  }
+  void TakeHeldBytes(size_t count) override { next_ += count; }
   bool TypedAheadHolds(uint8_t byte) override {
     return keys_.find(static_cast<char>(byte), next_) != std::string::npos;
   }

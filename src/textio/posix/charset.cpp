@@ -8,7 +8,7 @@
 #include <clocale>
 #include <cstdlib>
 #include <cstring>
-#include <forward_list>
+#include <optional>
 
 #include "textio/cp437.h"
 
@@ -176,13 +176,19 @@ class IconvMultibyte final : public MultibyteCharset {
   Converter fromTerminal_;
 };
 
-// One decoder per set asked for, kept for the life of the process.
+// One decoder per set asked for, kept for the life of the process, which asks for one at its
+// start. Kept in place, neither in a static of the function nor on the heap: either would bring
+// in the C++ runtime's exception support, and with it an allocation of 70 KiB at every start.
+constexpr size_t kDecodersKept = 4;
+std::optional<IconvMultibyte> decoders[kDecodersKept];
+
+// Null once the decoders kept are all for other sets.
 MultibyteCharset* MultibyteDecoderFor(const CharsetName& name) {
-  static std::forward_list<IconvMultibyte> decoders;
-  for (IconvMultibyte& decoder : decoders) {
-    if (decoder.Names(name)) return &decoder;
+  for (std::optional<IconvMultibyte>& decoder : decoders) {
+    if (!decoder) return &decoder.emplace(name);
+    if (decoder->Names(name)) return &*decoder;
   }
-  return &decoders.emplace_front(name);
+  return nullptr;
 }
 
 // The escape sequences and the texts' letters and digits go out as ASCII: a set in which the
@@ -221,6 +227,7 @@ TerminalCharset CharsetFor(std::string_view name) {
   if (!KeepsPrintableAscii(other.glyphs)) return charset;
   if (IsMultibyte(fromTerminal)) {
     other.multibyte = MultibyteDecoderFor(set);
+    if (other.multibyte == nullptr) return charset;
   } else {
     BuildTypedUpperHalf(fromTerminal, other.typedUpperHalf);
   }

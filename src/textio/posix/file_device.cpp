@@ -479,8 +479,9 @@ uint16_t OpenDiskFile(const char* name, bool forWriting, FileHandle& handle) {
   }
   struct stat status;
   const bool known = fstat(fd, &status) == 0;
-  // A directory or a terminal where a file is expected.
-  if ((known && S_ISDIR(status.st_mode)) || IsTerminal(fd)) {
+  // A directory or a terminal where a file is expected; a regular file is neither.
+  const bool regular = known && S_ISREG(status.st_mode);
+  if ((known && S_ISDIR(status.st_mode)) || (!regular && IsTerminal(fd))) {
     close(fd);
     RunBreakRule().EndFileOperation();
     return kAccessDenied;

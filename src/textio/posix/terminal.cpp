@@ -196,6 +196,14 @@ class ControllingTerminal final : public ByteTerminal {
     return typed_.Holds();
   }
 
+  std::span<const uint8_t> HeldBytes() const override {
+    return typed_.Held();
+  }
+
+  void TakeHeldBytes(size_t count) override {
+    typed_.Skip(count);
+  }
+
   bool TypedAheadHolds(uint8_t byte) override {
     TakeWaitingInput();
     return typed_.Contains(byte);
@@ -220,12 +228,13 @@ class ControllingTerminal final : public ByteTerminal {
 
   void WatchKeys(bool on) override {
 #ifdef F_SETSIG
-    const int flags = fcntl(ttyFd_, F_GETFL);
-    if (flags < 0) return;
-    fcntl(ttyFd_, F_SETFL, on ? flags | O_ASYNC : flags & ~O_ASYNC);
+    // One call that changes O_ASYNC alone: the non-blocking flag, which a signal handler may set
+    // meanwhile to wake a read, stays as it is.
+    int async = on ? 1 : 0;
+    if (ioctl(ttyFd_, FIOASYNC, &async) != 0) return;
     // Turned on, the terminal tells its whole foreground process group: this process only.
     if (on) fcntl(ttyFd_, F_SETOWN, pid_);
-    keysWatched = on ? 1 : 0;
+    keysWatched = async;
 #else
     static_cast<void>(on);
 #endif
