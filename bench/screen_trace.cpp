@@ -160,7 +160,7 @@ class TracedTerminal final : public textio::Terminal {
   void DiscardTypedAhead() override { real_.DiscardTypedAhead(); }
   textio::TerminalSize WindowSize() override { return real_.WindowSize(); }
   void ResumeRawMode() override { real_.ResumeRawMode(); }
-  void WatchKeys(bool on) override { real_.WatchKeys(on); }
+  bool WatchKeys(bool on) override { return real_.WatchKeys(on); }
   void Restore() override { real_.Restore(); }
 
  private:

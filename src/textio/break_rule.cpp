@@ -34,8 +34,8 @@ bool ProcessBreakSources::CtrlCTypedAhead() {
   return terminal_ != nullptr && terminal_->TypedAheadHolds(kCtrlC);
 }
 
-void ProcessBreakSources::WatchKeys(bool on) {
-  if (terminal_ != nullptr) terminal_->WatchKeys(on);
+bool ProcessBreakSources::WatchKeys(bool on) {
+  return terminal_ != nullptr && terminal_->WatchKeys(on);
 }
 
 void ProcessBreakSources::AfterInterruption() {
@@ -50,13 +50,17 @@ bool BreakRule::BreakNow() {
 bool BreakRule::BreakAfterLook() {
   statementsUntilLook_ = kStatementsBetweenLooks;
   if (sources_.EndingSignalsHeld()) return false;
-  if (!typed_ && sources_.CtrlCTypedAhead()) typed_ = true;
+  if (!typed_ && (!arrivalsTold_ || KeysToLookAt()) && sources_.CtrlCTypedAhead()) typed_ = true;
   return BreakNow();
+}
+
+bool BreakRule::KeysToLookAt() {
+  return sources_.TakeKeysArrived() || std::exchange(keysToLookAt_, false);
 }
 
 bool BreakRule::GivesUpOpening() {
   fileOpen_ = true;
-  sources_.WatchKeys(true);
+  arrivalsTold_ = sources_.WatchKeys(true);
   keysToLookAt_ = true;
   if (!GivesUpFileOperation()) return false;
   EndFileOperation();
@@ -67,8 +71,7 @@ bool BreakRule::GivesUpFileOperation() {
   if (sources_.EndingSignalsHeld()) return false;
   sources_.AfterInterruption();
   if (Asked()) return true;
-  const bool keysCame = sources_.TakeKeysArrived() || std::exchange(keysToLookAt_, false);
-  if (!keysCame || !sources_.CtrlCTypedAhead()) return false;
+  if (!KeysToLookAt() || !sources_.CtrlCTypedAhead()) return false;
   CtrlCTyped();
   return true;
 }
@@ -85,7 +88,7 @@ void BreakRule::EndFileOperation() {
   }
   writeHeld_ = false;
   fileOpen_ = false;
-  sources_.WatchKeys(false);
+  arrivalsTold_ = sources_.WatchKeys(false);
 }
 
 void UseBreakRule(BreakRule* rule) {

@@ -22,8 +22,9 @@ class BreakSources {
   virtual bool TakeKeysArrived() = 0;
   // Whether the keys typed and not yet read hold a Ctrl-C. A system call: asked only when due.
   virtual bool CtrlCTypedAhead() = 0;
-  // While a disk file is open, keys that arrive wake a call of it that waits.
-  virtual void WatchKeys(bool on) = 0;
+  // While a disk file is open, keys that arrive wake a call of it that waits. True when
+  // TakeKeysArrived tells of every key that arrives from now on.
+  virtual bool WatchKeys(bool on) = 0;
   // A signal interrupted a call: the process may have been stopped and continued, and is raw
   // again at once (the redraw waits for the next statement).
   virtual void AfterInterruption() = 0;
@@ -41,7 +42,7 @@ class ProcessBreakSources final : public BreakSources {
   bool EndingSignalsHeld() override;
   bool TakeKeysArrived() override;
   bool CtrlCTypedAhead() override;
-  void WatchKeys(bool on) override;
+  bool WatchKeys(bool on) override;
   void AfterInterruption() override;
 
  private:
@@ -89,6 +90,8 @@ class BreakRule {
 
   bool Asked() { return typed_ || sources_.BreakSignalled(); }
   bool BreakAfterLook();
+  // Whether keys came since the last look, or the look at those typed before the open is due.
+  bool KeysToLookAt();
 
   BreakSources& sources_;
   bool typed_ = false;
@@ -99,6 +102,9 @@ class BreakRule {
   // meanwhile is found by the next look as it would have been by one made then.
   int statementsUntilLook_ = 1;
   bool keysToLookAt_ = false;
+  // While a file is open, the sources may tell each key that arrives: a statement's end then looks
+  // at the keys typed ahead only when some came.
+  bool arrivalsTold_ = false;
   bool fileOpen_ = false;
   bool writeHeld_ = false;
 };

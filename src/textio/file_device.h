@@ -36,12 +36,11 @@ using FileHandle = intptr_t;
 constexpr uint16_t kGivenUpByBreak = 0xFFFF;
 
 // Opens the file `name` for reading, or for writing anew (above). A directory is refused with
-// kAccessDenied, and so is a file that may not be written.
-uint16_t OpenDiskFile(const char* name, bool forWriting, FileHandle& handle);
-// Whether the open file is a regular one (on Windows, a disk file): reading it further than the
-// program takes neither waits nor takes bytes from another reader, as it would from a named pipe
-// or a device, which the streams read no further than asked.
-bool IsRegularFile(FileHandle handle);
+// kAccessDenied, and so is a file that may not be written. Opened for reading, `regular` tells
+// whether it is a regular file (on Windows, a disk file): reading it further than the program
+// takes neither waits nor takes bytes from another reader, as it would from a named pipe or a
+// device, which the streams read no further than asked. Opened for writing, it is false.
+uint16_t OpenDiskFile(const char* name, bool forWriting, FileHandle& handle, bool& regular);
 // Reads up to `room` bytes with one system call; `got` is 0 at the end of the file, and after a
 // failure.
 uint16_t ReadDiskFile(FileHandle handle, uint8_t* bytes, size_t room, size_t& got);

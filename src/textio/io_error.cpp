@@ -5,10 +5,6 @@
 namespace textio {
 namespace {
 
-// Written before any console is made (a test of the files alone): no run reads it.
-IoErrorRecord unreadRecord;
-IoErrorRecord* runRecord = &unreadRecord;
-
 // The message's text as it is put together, without the C library's formatted output (stdio is
 // the system edge's).
 constexpr std::string_view kLongestMessage = "Runtime error 65535 at FFFF:FFFF.\r\n";
@@ -36,12 +32,9 @@ struct MessageText {
 
 }  // namespace
 
+// With none given, the record written before any console is made (a test of the files alone).
 void UseIoErrorRecord(IoErrorRecord* record) {
-  runRecord = record != nullptr ? record : &unreadRecord;
-}
-
-IoErrorRecord& RunIoErrors() {
-  return *runRecord;
+  io_error_detail::runRecord = record != nullptr ? record : &io_error_detail::unreadRecord;
 }
 
 uint16_t SourceUnitNumber(std::string_view fileName, SourceUnits units) {

@@ -36,22 +36,35 @@ class IoErrorRecord {
   // Keeps the first code: later failures are consequences of it.
   void Set(uint16_t code) {
     if (pending_ == 0) pending_ = code;
+    stopped_ = pending_ != 0 || stoppedForBreak_;
   }
-  void StopForBreak() { stoppedForBreak_ = true; }
+  void StopForBreak() {
+    stoppedForBreak_ = true;
+    stopped_ = true;
+  }
   bool StoppedForBreak() const { return stoppedForBreak_; }
-  // Whether the operations do nothing: a failure is pending, or a break stopped them.
-  bool OperationsStopped() const { return pending_ != 0 || stoppedForBreak_; }
+  // Whether the operations do nothing: a failure is pending, or a break stopped them. One test,
+  // made by every operation and at every statement's end.
+  bool OperationsStopped() const { return stopped_; }
 
  private:
   uint16_t pending_ = 0;
   bool stoppedForBreak_ = false;
+  bool stopped_ = false;
 };
 
 // The record that the operations below the console write (the text streams, the terminal): the
 // console's, which it gives here, as it gives its break rule. With none given, one that no run
 // reads.
 void UseIoErrorRecord(IoErrorRecord* record);
-IoErrorRecord& RunIoErrors();
+namespace io_error_detail {
+// Reached inline: the operations and the statements' ends look at it all the time.
+inline constinit IoErrorRecord unreadRecord;
+inline constinit IoErrorRecord* runRecord = &unreadRecord;
+}  // namespace io_error_detail
+inline IoErrorRecord& RunIoErrors() {
+  return *io_error_detail::runRecord;
+}
 
 // The run's record, as the operations use it.
 inline uint16_t PendingIoError() {

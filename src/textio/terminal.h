@@ -57,8 +57,8 @@ class Terminal {
   // saved by EnterRawMode stay the ones to restore. Does nothing while raw mode is in place.
   virtual void ResumeRawMode() = 0;
   // While on, keys that arrive raise SIGURG (see signals.h), which wakes a file operation that
-  // waits, so that a Ctrl-C typed meanwhile is found.
-  virtual void WatchKeys(bool on) = 0;
+  // waits, so that a Ctrl-C typed meanwhile is found. True when they do from now on.
+  virtual bool WatchKeys(bool on) = 0;
   // RestoreTerminal, before the process ends.
   virtual void Restore() = 0;
 

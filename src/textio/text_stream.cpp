@@ -151,8 +151,9 @@ void OpenFileStream(TextStream& stream, std::string_view name, StreamMode mode) 
   std::memcpy(stream.name, name.data(), length);
   stream.name[length] = '\0';
   FileHandle handle;
+  bool regular = false;
   RunBreakRule().CallThatCanWaitMade();
-  const uint16_t failure = OpenDiskFile(stream.name, mode == StreamMode::kWriting, handle);
+  const uint16_t failure = OpenDiskFile(stream.name, mode == StreamMode::kWriting, handle, regular);
   if (failure != 0) {
     RecordFailure(failure);
     return;
@@ -163,7 +164,7 @@ void OpenFileStream(TextStream& stream, std::string_view name, StreamMode mode) 
   stream.position = 0;
   stream.end = 0;
   stream.atEnd = false;
-  stream.readsAhead = mode == StreamMode::kReading && !readAhead.taken && IsRegularFile(handle);
+  stream.readsAhead = mode == StreamMode::kReading && !readAhead.taken && regular;
   if (stream.readsAhead) readAhead.taken = true;
 }
 

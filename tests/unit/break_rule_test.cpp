@@ -97,5 +97,31 @@ TEST_F(BreakRuleTest, AFileOperationLooksForACtrlCOnlyAmongKeysThatArrived) {
   EXPECT_TRUE(rule.BreakNow());
 }
 
+// While the key watch tells each key that arrives, a statement's end during a file's operation
+// looks at the keys typed ahead only when some came; the watch off, at every look due again.
+TEST_F(BreakRuleTest, WhileArrivalsAreToldAStatementEndLooksOnlyAfterKeysCame) {
+  sources.arrivalsTold = true;
+  EXPECT_FALSE(rule.GivesUpOpening());
+  EXPECT_EQ(sources.looks, 1);
+  rule.CallThatCanWaitMade();
+  EXPECT_FALSE(StatementEnds(1));
+  EXPECT_EQ(sources.looks, 1);
+  sources.keysArrived = true;
+  rule.CallThatCanWaitMade();
+  EXPECT_FALSE(StatementEnds(1));
+  EXPECT_EQ(sources.looks, 2);
+  rule.EndFileOperation();
+  rule.CallThatCanWaitMade();
+  EXPECT_FALSE(StatementEnds(1));
+  EXPECT_EQ(sources.looks, 3);
+  EXPECT_FALSE(rule.GivesUpOpening());
+  EXPECT_EQ(sources.looks, 4);
+  sources.ctrlCTypedAhead = true;
+  sources.keysArrived = true;
+  rule.CallThatCanWaitMade();
+  EXPECT_TRUE(StatementEnds(1));
+  EXPECT_TRUE(rule.BreakTyped());
+}
+
 }  // namespace
 }  // namespace textio

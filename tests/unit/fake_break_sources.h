@@ -15,6 +15,7 @@ struct FakeSources final : BreakSources {
   bool signalled = false;
   bool held = false;
   bool keysArrived = false;
+  bool arrivalsTold = false;  // by the key watch
   bool ctrlCTypedAhead = false;
   int looks = 0;
   std::string moments;
@@ -30,7 +31,10 @@ struct FakeSources final : BreakSources {
     ++looks;
     return ctrlCTypedAhead;
   }
-  void WatchKeys(bool on) override { moments += on ? 'W' : 'w'; }
+  bool WatchKeys(bool on) override {
+    moments += on ? 'W' : 'w';
+    return on && arrivalsTold;
+  }
   void AfterInterruption() override { moments += 'I'; }
 };
 

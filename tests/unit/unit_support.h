@@ -154,7 +154,7 @@ class ScriptedTerminal final : public textio::ByteTerminal {
   void DiscardTypedAhead() override { next_ = keys_.size(); }
   textio::TerminalSize WindowSize() override { return {80, 25}; }
   void ResumeRawMode() override {}
-  void WatchKeys(bool) override {}
+  bool WatchKeys(bool) override { return false; }
   void Restore() override {
     if (console_ == nullptr) return;
     const std::string rows = RowsOf(console_->Model());

@@ -89,7 +89,8 @@ class FileDeviceTest : public testing::Test {
   // it fails), of the write (when it fails) or of the close.
   static uint16_t SaveAs(const std::string& name, const uint8_t* bytes, size_t length) {
     FileHandle handle = 0;
-    const uint16_t opened = OpenDiskFile(name.c_str(), true, handle);
+    bool regular = false;
+    const uint16_t opened = OpenDiskFile(name.c_str(), true, handle, regular);
     if (opened != 0) return opened;
     const uint16_t written = WriteDiskFile(handle, bytes, length);
     const uint16_t closed = CloseDiskFile(handle);  // after a failure, as the run's end closes it
@@ -107,12 +108,13 @@ class FileDeviceTest : public testing::Test {
 
 TEST_F(FileDeviceTest, WrittenBytesReadBackThenTheEnd) {
   FileHandle handle = 0;
-  ASSERT_EQ(OpenDiskFile(Path("lotto52.ki").c_str(), true, handle), 0);
+  bool regular = false;
+  ASSERT_EQ(OpenDiskFile(Path("lotto52.ki").c_str(), true, handle, regular), 0);
   const uint8_t bytes[] = {'1', ' ', '\r', '\n', 0x1A};
   EXPECT_EQ(WriteDiskFile(handle, bytes, sizeof bytes), 0);
   EXPECT_EQ(CloseDiskFile(handle), 0);
 
-  ASSERT_EQ(OpenDiskFile(Path("lotto52.ki").c_str(), false, handle), 0);
+  ASSERT_EQ(OpenDiskFile(Path("lotto52.ki").c_str(), false, handle, regular), 0);
   uint8_t read[16] = {};
   size_t got = 0;
   EXPECT_EQ(ReadDiskFile(handle, read, sizeof read, got), 0);
@@ -126,17 +128,21 @@ TEST_F(FileDeviceTest, WrittenBytesReadBackThenTheEnd) {
 TEST_F(FileDeviceTest, OnlyADiskFileIsRegular) {
   PutFile("lottosz.dat", "1 2 3");
   FileHandle handle = 0;
-  ASSERT_EQ(OpenDiskFile(Path("lottosz.dat").c_str(), false, handle), 0);
-  EXPECT_TRUE(IsRegularFile(handle));
+  bool regular = false;
+  ASSERT_EQ(OpenDiskFile(Path("lottosz.dat").c_str(), false, handle, regular), 0);
+  EXPECT_TRUE(regular);
   EXPECT_EQ(CloseDiskFile(handle), 0);
-  ASSERT_EQ(OpenDiskFile("NUL", false, handle), 0);
-  EXPECT_FALSE(IsRegularFile(handle));
+  ASSERT_EQ(OpenDiskFile("NUL", false, handle, regular), 0);
+  EXPECT_FALSE(regular);
   EXPECT_EQ(CloseDiskFile(handle), 0);
-  HANDLE reader = nullptr, writer = nullptr;
-  ASSERT_TRUE(CreatePipe(&reader, &writer, nullptr, 0));
-  EXPECT_FALSE(IsRegularFile(reinterpret_cast<FileHandle>(reader)));
-  CloseHandle(reader);
-  CloseHandle(writer);
+  const char* const pipeName = "\\\\.\\pipe\\lotto-regular-test";
+  const HANDLE pipe =
+      CreateNamedPipeA(pipeName, PIPE_ACCESS_OUTBOUND, PIPE_TYPE_BYTE, 1, 0, 0, 0, nullptr);
+  ASSERT_NE(pipe, INVALID_HANDLE_VALUE);
+  ASSERT_EQ(OpenDiskFile(pipeName, false, handle, regular), 0);
+  EXPECT_FALSE(regular);
+  EXPECT_EQ(CloseDiskFile(handle), 0);
+  CloseHandle(pipe);
 }
 
 // A read takes as much as asked for, a block of 64 KiB at once.
@@ -144,7 +150,8 @@ TEST_F(FileDeviceTest, AReadTakesAWholeBlock) {
   const std::string bytes(100000, '7');
   PutFile("lottosz.dat", bytes);
   FileHandle handle = 0;
-  ASSERT_EQ(OpenDiskFile(Path("lottosz.dat").c_str(), false, handle), 0);
+  bool regular = false;
+  ASSERT_EQ(OpenDiskFile(Path("lottosz.dat").c_str(), false, handle, regular), 0);
   static uint8_t block[64 * 1024];
   size_t got = 0;
   EXPECT_EQ(ReadDiskFile(handle, block, sizeof block, got), 0);
@@ -157,7 +164,8 @@ TEST_F(FileDeviceTest, AReadTakesAWholeBlock) {
 TEST_F(FileDeviceTest, WritingEmptiesALongerFile) {
   PutFile("lotto52.ki", "a longer file of old bytes");
   FileHandle handle = 0;
-  ASSERT_EQ(OpenDiskFile(Path("lotto52.ki").c_str(), true, handle), 0);
+  bool regular = false;
+  ASSERT_EQ(OpenDiskFile(Path("lotto52.ki").c_str(), true, handle, regular), 0);
   EXPECT_EQ(WriteDiskFile(handle, reinterpret_cast<const uint8_t*>("new"), 3), 0);
   EXPECT_EQ(CloseDiskFile(handle), 0);
   EXPECT_EQ(std::filesystem::file_size(Path("lotto52.ki")), 3u);
@@ -165,18 +173,20 @@ TEST_F(FileDeviceTest, WritingEmptiesALongerFile) {
 
 TEST_F(FileDeviceTest, FailuresGiveTheSystemsCodes) {
   FileHandle handle = 0;
-  EXPECT_EQ(OpenDiskFile(Path("lottosz.dat").c_str(), false, handle), kFileNotFound);
-  EXPECT_EQ(OpenDiskFile(Path("no/lottosz.dat").c_str(), false, handle), kPathNotFound);
+  bool regular = false;
+  EXPECT_EQ(OpenDiskFile(Path("lottosz.dat").c_str(), false, handle, regular), kFileNotFound);
+  EXPECT_EQ(OpenDiskFile(Path("no/lottosz.dat").c_str(), false, handle, regular), kPathNotFound);
   std::filesystem::create_directory(Path("lotto52.ki"));
-  EXPECT_EQ(OpenDiskFile(Path("lotto52.ki").c_str(), true, handle), kAccessDenied);
-  EXPECT_EQ(OpenDiskFile(Path("lotto52.ki").c_str(), false, handle), kAccessDenied);
+  EXPECT_EQ(OpenDiskFile(Path("lotto52.ki").c_str(), true, handle, regular), kAccessDenied);
+  EXPECT_EQ(OpenDiskFile(Path("lotto52.ki").c_str(), false, handle, regular), kAccessDenied);
 }
 
 // The old file keeps its bytes until the new one, whole and flushed, takes its place at the close.
 TEST_F(FileDeviceTest, TheOldFileStaysWholeUntilTheNewOneIsMovedIn) {
   PutFile("lotto52.ki", "a longer file of old bytes");
   FileHandle handle = 0;
-  ASSERT_EQ(OpenDiskFile(Path("lotto52.ki").c_str(), true, handle), 0);
+  bool regular = false;
+  ASSERT_EQ(OpenDiskFile(Path("lotto52.ki").c_str(), true, handle, regular), 0);
   EXPECT_EQ(WriteDiskFile(handle, reinterpret_cast<const uint8_t*>("new"), 3), 0);
   EXPECT_EQ(BytesOf("lotto52.ki"), "a longer file of old bytes");
   EXPECT_EQ(CloseDiskFile(handle), 0);
@@ -333,8 +343,9 @@ TEST_F(FileDeviceTest, AFileHeldByAnotherIsAccessDenied) {
                                   CREATE_ALWAYS, 0, nullptr);
   ASSERT_NE(held, INVALID_HANDLE_VALUE);
   FileHandle handle = 0;
-  EXPECT_EQ(OpenDiskFile(Path("lottosz.dat").c_str(), false, handle), kAccessDenied);
-  EXPECT_EQ(OpenDiskFile(Path("lottosz.dat").c_str(), true, handle), kAccessDenied);
+  bool regular = false;
+  EXPECT_EQ(OpenDiskFile(Path("lottosz.dat").c_str(), false, handle, regular), kAccessDenied);
+  EXPECT_EQ(OpenDiskFile(Path("lottosz.dat").c_str(), true, handle, regular), kAccessDenied);
   CloseHandle(held);
 }
 
@@ -358,7 +369,8 @@ TEST_F(FileDeviceTest, AProcessEndedDuringTheWritesLeavesNoNewFile) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   const auto endedWhileWriting = [this] {
     FileHandle handle = 0;
-    if (OpenDiskFile(Path("lotto52.ki").c_str(), true, handle) == 0) {
+    bool regular = false;
+    if (OpenDiskFile(Path("lotto52.ki").c_str(), true, handle, regular) == 0) {
       WriteDiskFile(handle, reinterpret_cast<const uint8_t*>("new"), 3);
     }
     TerminateProcess(GetCurrentProcess(), 9);

@@ -459,7 +459,8 @@ void GiveUpWriting(int fd) {
 
 }  // namespace
 
-uint16_t OpenDiskFile(const char* name, bool forWriting, FileHandle& handle) {
+uint16_t OpenDiskFile(const char* name, bool forWriting, FileHandle& handle, bool& regular) {
+  regular = false;
   if (RunBreakRule().GivesUpOpening()) return kGivenUpByBreak;
   if (forWriting) {
     int fd = -1;
@@ -480,19 +481,15 @@ uint16_t OpenDiskFile(const char* name, bool forWriting, FileHandle& handle) {
   struct stat status;
   const bool known = fstat(fd, &status) == 0;
   // A directory or a terminal where a file is expected; a regular file is neither.
-  const bool regular = known && S_ISREG(status.st_mode);
-  if ((known && S_ISDIR(status.st_mode)) || (!regular && IsTerminal(fd))) {
+  const bool isRegular = known && S_ISREG(status.st_mode);
+  if ((known && S_ISDIR(status.st_mode)) || (!isRegular && IsTerminal(fd))) {
     close(fd);
     RunBreakRule().EndFileOperation();
     return kAccessDenied;
   }
   handle = fd;
+  regular = isRegular;
   return 0;
-}
-
-bool IsRegularFile(FileHandle handle) {
-  struct stat status;
-  return fstat(Descriptor(handle), &status) == 0 && S_ISREG(status.st_mode);
 }
 
 uint16_t ReadDiskFile(FileHandle handle, uint8_t* bytes, size_t room, size_t& got) {

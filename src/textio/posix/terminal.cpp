@@ -226,17 +226,19 @@ class ControllingTerminal final : public ByteTerminal {
     if (!rawModeActive) SwitchToRawMode(ttyFd_, rawSettings_);
   }
 
-  void WatchKeys(bool on) override {
+  bool WatchKeys(bool on) override {
 #ifdef F_SETSIG
     // One call that changes O_ASYNC alone: the non-blocking flag, which a signal handler may set
     // meanwhile to wake a read, stays as it is.
     int async = on ? 1 : 0;
-    if (ioctl(ttyFd_, FIOASYNC, &async) != 0) return;
+    if (ioctl(ttyFd_, FIOASYNC, &async) != 0) return keysWatched != 0;
     // Turned on, the terminal tells its whole foreground process group: this process only.
     if (on) fcntl(ttyFd_, F_SETOWN, pid_);
     keysWatched = async;
+    return on;
 #else
     static_cast<void>(on);
+    return false;
 #endif
   }
 

@@ -324,7 +324,8 @@ void GiveUpWriting(HANDLE file) {
 }  // namespace
 
 // A directory cannot be opened as a file: the system refuses it with access denied.
-uint16_t OpenDiskFile(const char* name, bool forWriting, FileHandle& handle) {
+uint16_t OpenDiskFile(const char* name, bool forWriting, FileHandle& handle, bool& regular) {
+  regular = false;
   if (RunBreakRule().GivesUpOpening()) return kGivenUpByBreak;
   static wchar_t wide[kLongestPath];
   HANDLE file = INVALID_HANDLE_VALUE;
@@ -344,11 +345,8 @@ uint16_t OpenDiskFile(const char* name, bool forWriting, FileHandle& handle) {
     return failure;
   }
   handle = reinterpret_cast<FileHandle>(file);
+  regular = !forWriting && GetFileType(file) == FILE_TYPE_DISK;
   return 0;
-}
-
-bool IsRegularFile(FileHandle handle) {
-  return GetFileType(Handle(handle)) == FILE_TYPE_DISK;
 }
 
 uint16_t ReadDiskFile(FileHandle handle, uint8_t* bytes, size_t room, size_t& got) {

@@ -175,7 +175,7 @@ class ConsoleTerminal final : public Terminal {
   void ResumeRawMode() override {}
 
   // A file call waits for no key on Windows: nothing to wake.
-  void WatchKeys(bool) override {}
+  bool WatchKeys(bool) override { return false; }
 
   void Restore() override { RestoreMode(); }
 
