@@ -161,7 +161,11 @@ class Session {
     while (output_.find(text, searchFrom) == std::string::npos) {
       if (output_.size() >= text.size())
         searchFrom = std::max(searchFrom, output_.size() - text.size());
-      if (!ReadSome(kSafetyTimeoutMs)) Fail("\"" + std::string(text) + "\" never came");
+      if (!ReadSome(kSafetyTimeoutMs)) {
+        std::string message = "\"";
+        message.append(text).append("\" never came");
+        Fail(message);
+      }
     }
     return NowNs();
   }
