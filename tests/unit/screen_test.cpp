@@ -252,5 +252,49 @@ TEST(ScreenTest, EraseBackDoesWhatBackspaceBlankBackspaceDo) {
   }
 }
 
+// Output is taken a run of bytes at a time; it leaves the screen as the bytes one by one would,
+// where a run wraps at the last column, scrolls at the bottom row, and has bytes that act amid it.
+TEST(ScreenTest, PutBytesDoesWhatPutByteDoesByteByByte) {
+  using namespace std::string_view_literals;
+  struct Output {
+    int columns, rows, column, row;
+    std::string_view bytes;
+  };
+  for (const Output output : {
+           Output{80, 25, 10, 3, "plain text"},
+           Output{10, 4, 6, 2, "wraps past the end of rows"},
+           Output{10, 4, 6, 2, "ends at10"},
+           Output{10, 4, 1, 4, "scrolls up at the bottom row, twice"},
+           Output{10, 4, 3, 3,
+                  "a\a\bb\r\nc\x01\x00"
+                  "d\x1b\t\x0e"sv},
+           Output{1, 3, 1, 2, "ab\ncd"},
+           Output{80, 25, 80, 25, "\b\b\bxyz\r"},
+       }) {
+    SCOPED_TRACE(testing::Message() << output.columns << "x" << output.rows << " at "
+                                    << output.column << "," << output.row << ": " << output.bytes);
+    auto inRuns = MakeScreen(output.columns, output.rows);
+    auto byBytes = MakeScreen(output.columns, output.rows);
+    for (Screen* screen : {inRuns.get(), byBytes.get()}) {
+      LabelRows(*screen);
+      screen->ForgetEvents();
+      screen->MoveCursor(output.column, output.row);
+    }
+    inRuns->PutBytes(reinterpret_cast<const uint8_t*>(output.bytes.data()), output.bytes.size());
+    Put(*byBytes, output.bytes);
+    EXPECT_EQ(inRuns->CursorColumn(), byBytes->CursorColumn());
+    EXPECT_EQ(inRuns->CursorRow(), byBytes->CursorRow());
+    EXPECT_EQ(inRuns->Events().scrolls, byBytes->Events().scrolls);
+    EXPECT_EQ(inRuns->Events().bells, byBytes->Events().bells);
+    EXPECT_EQ(inRuns->Events().firstDrawnRow, byBytes->Events().firstDrawnRow);
+    EXPECT_EQ(inRuns->Events().lastDrawnRow, byBytes->Events().lastDrawnRow);
+    for (int row = 1; row <= output.rows; ++row) {
+      for (int column = 1; column <= output.columns; ++column) {
+        EXPECT_EQ(inRuns->Cell(column, row), byBytes->Cell(column, row)) << column << "," << row;
+      }
+    }
+  }
+}
+
 }  // namespace
 }  // namespace textio
