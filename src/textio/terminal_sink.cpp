@@ -2,7 +2,6 @@
 
 #include <cstring>
 
-#include "textio/cp437.h"
 #include "textio/decimal.h"
 
 namespace textio {
@@ -35,16 +34,6 @@ constexpr ControlSequence Right(int distance) {
 }
 
 }  // namespace
-
-GlyphTable Utf8Glyphs() {
-  GlyphTable table{};
-  for (size_t byte = 0; byte < 256; ++byte) {
-    GlyphBytes& glyph = table[byte];
-    glyph.length =
-        static_cast<uint8_t>(EncodeUtf8(Cp437Glyph(static_cast<uint8_t>(byte)), glyph.bytes));
-  }
-  return table;
-}
 
 void TerminalSink::Append(const char* bytes, size_t length) {
   Reserve(length);

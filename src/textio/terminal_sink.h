@@ -3,22 +3,15 @@
 // bytes go to a byte sink.
 #pragma once
 
-#include <array>
 #include <cstddef>
 #include <cstdint>
 
 #include "textio/byte_sink.h"
+#include "textio/cp437.h"
 #include "textio/drawing_sink.h"
 #include "textio/signal_flag.h"
 
 namespace textio {
-
-// The bytes a terminal needs to show one code page 437 byte.
-struct GlyphBytes {
-  char bytes[7];
-  uint8_t length;
-};
-using GlyphTable = std::array<GlyphBytes, 256>;
 
 // ESC [, the parameters that are not 0 separated by ";", and the final byte.
 struct ControlSequence {
@@ -26,9 +19,6 @@ struct ControlSequence {
   int second;
   char final;
 };
-
-// The table for a UTF-8 terminal.
-GlyphTable Utf8Glyphs();
 
 class TerminalSink final : public DrawingSink {
  public:
