@@ -122,7 +122,7 @@ void TerminalSink::PlaceCursor(int column, int row, const uint8_t* shown) {
 
 // The length of the glyphs that the terminal shows from `first` up to `end` on the row `shown`:
 // writing them again moves the cursor there and changes nothing.
-int TerminalSink::ShownGlyphsLength(const uint8_t* shown, int first, int end) const {
+inline int TerminalSink::ShownGlyphsLength(const uint8_t* shown, int first, int end) const {
   int length = 0;
   for (int column = first; column < end; ++column) length += glyphs_[shown[column - 1]].length;
   return length;
@@ -132,7 +132,7 @@ int TerminalSink::ShownGlyphsLength(const uint8_t* shown, int first, int end) co
 // equal lengths the address. `shown` is the row the cursor goes to, as the terminal shows it
 // (null for a move to column 1). A move down to the next row, by LF or CR LF, is shorter than an
 // address.
-TerminalSink::Move TerminalSink::ShortestMove(int column, int row, const uint8_t* shown) const {
+inline TerminalSink::Move TerminalSink::ShortestMove(int column, int row, const uint8_t* shown) const {
   const TerminalCursor& at = cursor_;
   // On a one-column screen a CR after the last glyph does not move the cursor, and some terminals
   // then keep the wrap pending: only an absolute address is safe.
@@ -148,7 +148,7 @@ TerminalSink::Move TerminalSink::ShortestMove(int column, int row, const uint8_t
 // On the cursor's row. CR, backspaces, and a move to the right are shorter than an address (the
 // move's distance has no more digits than the column); a far move to the left may not be. The
 // shown glyphs are written again only where that is shorter than a move to the right.
-TerminalSink::Move TerminalSink::MoveAlongTheRow(int column, const uint8_t* shown) const {
+inline TerminalSink::Move TerminalSink::MoveAlongTheRow(int column, const uint8_t* shown) const {
   const TerminalCursor& at = cursor_;
   if (column == 1) return {MoveKind::kReturn, 1};
   const int distance = column - at.column;
