@@ -132,7 +132,8 @@ inline int TerminalSink::ShownGlyphsLength(const uint8_t* shown, int first, int 
 // equal lengths the address. `shown` is the row the cursor goes to, as the terminal shows it
 // (null for a move to column 1). A move down to the next row, by LF or CR LF, is shorter than an
 // address.
-inline TerminalSink::Move TerminalSink::ShortestMove(int column, int row, const uint8_t* shown) const {
+inline TerminalSink::Move TerminalSink::ShortestMove(int column, int row,
+                                                     const uint8_t* shown) const {
   const TerminalCursor& at = cursor_;
   // On a one-column screen a CR after the last glyph does not move the cursor, and some terminals
   // then keep the wrap pending: only an absolute address is safe.

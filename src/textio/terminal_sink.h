@@ -43,7 +43,7 @@ class TerminalSink final : public DrawingSink {
   static constexpr int kLongestRewrittenGap = 3;
   // The ways of moving the cursor, weighed by their lengths before any is written out.
   enum class MoveKind : uint8_t {
-    kAddress,  // control sequences: CSI row;column H
+    kAddress,  // CSI row;column H
     kLeft,     // CSI n D
     kRight,    // CSI n C
     kReturn,
@@ -60,13 +60,13 @@ class TerminalSink final : public DrawingSink {
   static Move Shorter(Move first, Move second) {
     return second.length < first.length ? second : first;
   }
+  // These three are inline in the source: only MoveTowards calls them, once for every run drawn.
   Move ShortestMove(int column, int row, const uint8_t* shown) const;
   Move MoveAlongTheRow(int column, const uint8_t* shown) const;
   int ShownGlyphsLength(const uint8_t* shown, int first, int end) const;
   void MoveTo(int column, int row, const uint8_t* shown);
   int MoveTowards(int column, int row, const uint8_t* shown);
-  // Room for `length` more bytes in the buffer: what waits is written first when they would not
-  // fit.
+  // Room for `length` more bytes: what waits is written first when they would not fit.
   void Reserve(size_t length) {
     if (size_ + length > sizeof buffer_) Flush();
   }
