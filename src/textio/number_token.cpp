@@ -67,11 +67,7 @@ bool ParseShortDecimal(const uint8_t* token, size_t length, int32_t& value) {
 
 }  // namespace
 
-const uint8_t* SkipSeparatorBytes(const uint8_t* from, const uint8_t* end) {
-  // Between two numbers there are mostly one or two separators: a blank, or CR LF.
-  for (int i = 0; i < 2 && from != end; ++i, ++from) {
-    if (!IsSeparator(*from)) return from;
-  }
+const uint8_t* SkipSeparatorRun(const uint8_t* from, const uint8_t* end) {
   while (end - from >= 64 && (NonSeparatorMarks32(from) | NonSeparatorMarks32(from + 32)) == 0) {
     from += 64;
   }
