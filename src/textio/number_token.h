@@ -34,12 +34,12 @@ constexpr uint64_t NonSeparatorMarks(uint64_t word) {
   return (sum | difference) & (kOnes * 0x80);
 }
 
-// The first byte from `from` on that is no separator, or `end`, past a run of separators: long runs
-// (a gigabyte of them before the data) are passed 64 bytes a test.
+// The first byte from `from` on that is no separator, or `end`: long runs of separators (a gigabyte
+// of them before the data) are passed 64 bytes a test.
 const uint8_t* SkipSeparatorRun(const uint8_t* from, const uint8_t* end);
 
-// The first byte from `from` on that is no separator, or `end`. Two numbers are mostly a separator
-// apart (a blank, a line end): passed here where the call is, a run of them by SkipSeparatorRun.
+// The same. Two numbers are mostly a separator apart (a blank, a line end): passed here where the
+// call is, a run of them by SkipSeparatorRun.
 inline const uint8_t* SkipSeparatorBytes(const uint8_t* from, const uint8_t* end) {
   if (from != end && IsSeparator(*from)) ++from;
   return from != end && IsSeparator(*from) ? SkipSeparatorRun(from, end) : from;
@@ -52,21 +52,33 @@ constexpr size_t ShortDecimalAt(std::span<const uint8_t> bytes, int32_t& value) 
   constexpr size_t kMostDigits = 9;
   const size_t limit = bytes.size() < kMostDigits + 1 ? bytes.size() : kMostDigits + 1;
   size_t length = 0;
-  int32_t decimal = 0;
+  uint32_t decimal = 0;  // a tenth digit, which makes the token no short one, may wrap it
   for (; length < limit; ++length) {
     const unsigned digit = bytes[length] - unsigned{'0'};
     if (digit > 9) break;
-    decimal = decimal * 10 + static_cast<int32_t>(digit);
+    decimal = decimal * 10 + digit;
   }
   if (length == 0 || length == limit || bytes[length] > 32) return 0;
-  value = decimal;
+  value = static_cast<int32_t>(decimal);
   return length;
 }
 
-// ReadNumberToken from the byte the source's Peek() shows on, a byte at a time. Out of line: the
-// reads of the bytes held then take neither its token's room nor the stack check that guards it.
+// ReadNumberToken past the short decimals held: the separators through a refill, the other tokens
+// held, and those that a refill may end, a byte at a time. Out of line: the reads of the short
+// decimals then take neither its token's room nor the stack check that guards it.
 template <class Source>
-[[gnu::noinline]] TokenResult ReadTokenBytes(Source& source, int32_t& value) {
+[[gnu::noinline]] TokenResult ReadOtherToken(Source& source, int32_t& value) {
+  if constexpr (requires { source.SkipSeparators(); }) source.SkipSeparators();
+  if constexpr (requires { source.Held(); }) {
+    const std::span<const uint8_t> held = source.Held();
+    size_t length = 0;
+    while (length < held.size() && length < kLongestToken && held[length] > 32) ++length;
+    if (length > 0 && length < held.size()) {
+      source.Skip(length);
+      return ParseNumberToken(held.data(), length, value) ? TokenResult::kNumber
+                                                          : TokenResult::kMalformed;
+    }
+  }
   int byte = source.Peek();
   while (byte >= 0 && IsSeparator(static_cast<uint8_t>(byte))) {
     source.Advance();
@@ -85,29 +97,24 @@ template <class Source>
 
 // A source offers Peek() (the next byte, or -1 at the end of its data, refilling as needed) and
 // Advance() (consumes the byte Peek() showed); it may offer SkipSeparators(), which consumes the
-// separators before the next token faster than byte by byte, and Held() and Skip(count), the
-// bytes it holds without a refill and their consumption.
+// separators before the next token faster than byte by byte, and with it Held() and Skip(count),
+// the bytes it holds without a refill and their consumption.
 template <class Source>
 TokenResult ReadNumberToken(Source& source, int32_t& value) {
   value = 0;
-  if constexpr (requires { source.SkipSeparators(); }) source.SkipSeparators();
   if constexpr (requires { source.Held(); }) {
-    // Most tokens end before the bytes held do (the byte after them held too, as a read byte by
-    // byte would peek at it): read where they are.
+    // Most tokens are a short decimal a separator or two past the last one, all among the bytes
+    // held with the byte after it (as a read byte by byte would peek at it): read where they are.
     const std::span<const uint8_t> held = source.Held();
-    if (const size_t length = ShortDecimalAt(held, value); length > 0) {
+    const uint8_t* const start = SkipSeparatorBytes(held.data(), held.data() + held.size());
+    const size_t separators = static_cast<size_t>(start - held.data());
+    source.Skip(separators);
+    if (const size_t length = ShortDecimalAt(held.subspan(separators), value); length > 0) {
       source.Skip(length);
       return TokenResult::kNumber;
     }
-    size_t length = 0;
-    while (length < held.size() && length < kLongestToken && held[length] > 32) ++length;
-    if (length > 0 && length < held.size()) {
-      source.Skip(length);
-      return ParseNumberToken(held.data(), length, value) ? TokenResult::kNumber
-                                                          : TokenResult::kMalformed;
-    }
   }
-  return ReadTokenBytes(source, value);
+  return ReadOtherToken(source, value);
 }
 
 // Discards bytes through the next CR, and the LF right after it. End of data stops it, and a

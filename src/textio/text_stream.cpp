@@ -95,8 +95,8 @@ class StreamSource {
   void SkipSeparators() {
     while (stream_.position < stream_.end || Refill()) {
       const uint8_t* const held = stream_.held;
-      stream_.position = static_cast<size_t>(
-          SkipSeparatorBytes(held + stream_.position, held + stream_.end) - held);
+      stream_.position =
+          static_cast<size_t>(SkipSeparatorRun(held + stream_.position, held + stream_.end) - held);
       if (stream_.position < stream_.end) return;
     }
   }
