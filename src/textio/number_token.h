@@ -38,8 +38,8 @@ constexpr uint64_t NonSeparatorMarks(uint64_t word) {
 // of them before the data) are passed 64 bytes a test.
 const uint8_t* SkipSeparatorRun(const uint8_t* from, const uint8_t* end);
 
-// The same. Two numbers are mostly a separator apart (a blank, a line end): passed here where the
-// call is, a run of them by SkipSeparatorRun.
+// The same as SkipSeparatorRun. Two numbers are mostly one separator apart (a blank, a line end):
+// it is passed here, where the call is; a run of them by SkipSeparatorRun.
 inline const uint8_t* SkipSeparatorBytes(const uint8_t* from, const uint8_t* end) {
   if (from != end && IsSeparator(*from)) ++from;
   return from != end && IsSeparator(*from) ? SkipSeparatorRun(from, end) : from;
