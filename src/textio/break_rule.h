@@ -64,8 +64,11 @@ class BreakRule {
   // the next statement's end looks at the keyboard.
   void CallThatCanWaitMade() { statementsUntilLook_ = 1; }
   // A statement ended: when a look is due, looks for a SIGINT and through the keys typed ahead for
-  // a Ctrl-C, then BreakNow. No look due, as at most statements' ends, it counts down and tests.
-  bool BreakAtStatementEnd() { return --statementsUntilLook_ <= 0 && BreakAfterLook(); }
+  // a Ctrl-C, then BreakNow. No look due, as at most statements' ends, it counts down and tests:
+  // inline wherever it is asked, a call would cost more than the countdown.
+  [[gnu::always_inline]] bool BreakAtStatementEnd() {
+    return --statementsUntilLook_ <= 0 && BreakAfterLook();
+  }
   // Whether the break asked for was a Ctrl-C typed, which the end shows as "^C".
   bool BreakTyped() const { return typed_; }
   // Whether a disk file is open (from the open to its close, or the open's failure).

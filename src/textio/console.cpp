@@ -191,10 +191,11 @@ void Console::ConsoleDevice::Flush(TextStream&) {
 // The console streams stay with the console: a closed one only stops taking operations.
 void Console::ConsoleDevice::Close(TextStream&) {}
 
-// Nothing pending, as at most statements' ends, it costs a few tests.
+// Nothing pending, as at most statements' ends, it costs a few tests and no call. The ends of the
+// run move the statement's output onto the screen themselves.
 void Console::StopOnIoError(SourceLocation where) {
-  MoveOutputOntoScreen();
   if (OperationsStopped()) EndStopped(where);
+  if (output_.position != 0) MoveOutputOntoScreen();
   if (breaks_.BreakAtStatementEnd()) Break();
   if (screenChanged_ && breaks_.FileOpen()) PaintBeforeAWait();
 }
