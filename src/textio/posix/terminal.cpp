@@ -286,7 +286,7 @@ class ControllingTerminal final : public ByteTerminal {
   // non-blocking flag to wake a read (see WakeRead).
   int ttyFd_ = -1;
   bool writeGivenUp_ = false;
-  bool keysSignalSet_ = false;
+  bool keysSignalSet_ = false;  // by SetKeysSignal
   struct termios rawSettings_ {};
   TypedQueue typed_;
 };
