@@ -124,6 +124,7 @@ int Console::NextKey() {
     if (!terminal_.HoldsTypedBytes()) {
       PaintBeforeAWait();
       if (OperationsStopped()) return -1;
+      breaks_.KeysReadByTheProgram();
       breaks_.CallThatCanWaitMade();
     }
     const int byte = terminal_.ReadByte(decoder_.InsideSequence() ? kEscapeWaitMs : -1);
