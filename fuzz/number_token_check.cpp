@@ -7,6 +7,7 @@
 #include <optional>
 #include <span>
 #include <string_view>
+#include <type_traits>
 #include <vector>
 
 #include "checks.h"
@@ -53,7 +54,7 @@ class ChunkedSource {
   size_t Position() const { return position_; }
   bool AdvancedUnseen() const { return advancedUnseen_; }
 
- private:
+ protected:
   std::string_view bytes_;
   std::span<const size_t> chunks_;
   size_t position_ = 0;
@@ -61,6 +62,17 @@ class ChunkedSource {
   size_t refills_ = 0;
   bool advancedUnseen_ = false;
   bool wordScan_;
+};
+
+// The same, offering the bytes of its chunk where they are, as the streams do: the reader then
+// reads the tokens that a chunk holds whole where they are.
+class HeldChunkedSource : public ChunkedSource {
+ public:
+  using ChunkedSource::ChunkedSource;
+  std::span<const uint8_t> Held() const {
+    return {reinterpret_cast<const uint8_t*>(bytes_.data()) + position_, available_ - position_};
+  }
+  void Skip(size_t count) { position_ += count; }
 };
 
 struct Outcome {
@@ -149,16 +161,17 @@ std::string CheckPrintsBack(int32_t value) {
 }
 
 // Runs the operations over one source; `skipsLine` bit i % 8 makes operation i a line skip.
+template <class Source = ChunkedSource>
 std::string CheckSource(std::string_view bytes, std::span<const size_t> chunks, uint8_t skipsLine,
                         bool wordScan) {
-  ChunkedSource source(bytes, chunks, wordScan);
+  Source source(bytes, chunks, wordScan);
   int endsInARow = 0;
   for (size_t op = 0; endsInARow < 2 && op <= bytes.size() + 2; ++op) {
     const size_t from = source.Position();
     auto where = [&] {
       return "operation " + std::to_string(op) + " from byte " + std::to_string(from) +
              " (first chunk " + std::to_string(chunks.front()) + (wordScan ? ", word scan" : "") +
-             "): ";
+             (std::is_same_v<Source, HeldChunkedSource> ? ", held" : "") + "): ";
     };
     if ((skipsLine >> (op % 8)) & 1) {
       textio::SkipThroughLineEnd(source);
@@ -200,6 +213,9 @@ std::string CheckNumberTokens(const uint8_t* data, size_t size) {
     if (failure.empty()) failure = CheckSource(bytes, wholeStream, skipsLine, wordScan);
     if (failure.empty()) failure = CheckSource(bytes, chunks, skipsLine, wordScan);
   }
+  if (failure.empty()) failure = CheckSource<HeldChunkedSource>(bytes, chunks, skipsLine, true);
+  if (failure.empty())
+    failure = CheckSource<HeldChunkedSource>(bytes, wholeStream, skipsLine, true);
   return failure;
 }
 

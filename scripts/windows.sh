@@ -15,6 +15,9 @@ cd "$root"
 # stay up with the server: that run has no output that a test's reader would wait on them for.
 "$root/scripts/wine-run.sh"
 export WINEPREFIX=${LOTTO_WINEPREFIX:-$root/build/wine-prefix}
+# A server left running in the prefix (a stage stopped half-way) would make -p fail: it goes first.
+wineserver -k 2>/dev/null || true
+wineserver -w
 wineserver -p
 trap 'wineserver -k' EXIT
 "$root/scripts/wine-run.sh" cmd /c exit </dev/null >/dev/null 2>&1

@@ -58,10 +58,14 @@ bool BreakRule::KeysToLookAt() {
   return sources_.TakeKeysArrived() || std::exchange(keysToLookAt_, false);
 }
 
+// The watch stays on from one file to the next, until the program waits for keys itself: a key
+// that came in between was told, and only then is there a look to make.
 bool BreakRule::GivesUpOpening() {
   fileOpen_ = true;
-  arrivalsTold_ = sources_.WatchKeys(true);
-  keysToLookAt_ = true;
+  if (!arrivalsTold_) {
+    arrivalsTold_ = sources_.WatchKeys(true);
+    keysToLookAt_ = true;
+  }
   if (!GivesUpFileOperation()) return false;
   EndFileOperation();
   return true;
@@ -88,7 +92,10 @@ void BreakRule::EndFileOperation() {
   }
   writeHeld_ = false;
   fileOpen_ = false;
-  arrivalsTold_ = sources_.WatchKeys(false);
+}
+
+void BreakRule::KeysReadByTheProgram() {
+  if (arrivalsTold_) arrivalsTold_ = sources_.WatchKeys(false);
 }
 
 void UseBreakRule(BreakRule* rule) {

@@ -22,8 +22,8 @@ class BreakSources {
   virtual bool TakeKeysArrived() = 0;
   // Whether the keys typed and not yet read hold a Ctrl-C. A system call: asked only when due.
   virtual bool CtrlCTypedAhead() = 0;
-  // While a disk file is open, keys that arrive wake a call of it that waits. True when
-  // TakeKeysArrived tells of every key that arrives from now on.
+  // From a disk file's open until the program reads the keys itself, keys that arrive wake a call
+  // that waits. True when TakeKeysArrived tells of every key that arrives from now on.
   virtual bool WatchKeys(bool on) = 0;
   // A signal interrupted a call: the process may have been stopped and continued, and is raw
   // again at once (the redraw waits for the next statement).
@@ -64,15 +64,19 @@ class BreakRule {
   // the next statement's end looks at the keyboard.
   void CallThatCanWaitMade() { statementsUntilLook_ = 1; }
   // A statement ended: when a look is due, looks for a SIGINT and through the keys typed ahead for
-  // a Ctrl-C, then BreakNow. No look due, as at most statements' ends, it counts down and tests.
-  bool BreakAtStatementEnd() { return --statementsUntilLook_ <= 0 && BreakAfterLook(); }
+  // a Ctrl-C, then BreakNow. No look due, as at most statements' ends, it counts down and tests:
+  // inline wherever it is asked, a call would cost more than the countdown.
+  [[gnu::always_inline]] bool BreakAtStatementEnd() {
+    return --statementsUntilLook_ <= 0 && BreakAfterLook();
+  }
   // Whether the break asked for was a Ctrl-C typed, which the end shows as "^C".
   bool BreakTyped() const { return typed_; }
   // Whether a disk file is open (from the open to its close, or the open's failure).
   bool FileOpen() const { return fileOpen_; }
 
-  // A disk file is about to be opened: the keys that came before are looked through once, and
-  // those that arrive while it is open wake its calls. True when a break gives the open up.
+  // A disk file is about to be opened: the keys that came before the watch began are looked
+  // through once, and those that arrive from then on wake its calls. True when a break gives the
+  // open up.
   bool GivesUpOpening();
   // Whether a break gives up the disk file's operation under way: a SIGINT, or a Ctrl-C among the
   // keys that arrived. Never while the ending signals are held: a Ctrl-C typed waits with them.
@@ -82,6 +86,9 @@ class BreakRule {
   void HoldEndingSignalsUntilClosed();
   // After a close, or an open that failed: the signals held are let go.
   void EndFileOperation();
+  // The program is about to wait for keys and read them itself: the watch that the disk files
+  // switched on goes off, so that a key typed at a prompt raises no signal.
+  void KeysReadByTheProgram();
 
  private:
   // The most statements' ends that go without a look: a statement that only computes takes a
@@ -102,8 +109,8 @@ class BreakRule {
   // meanwhile is found by the next look as it would have been by one made then.
   int statementsUntilLook_ = 1;
   bool keysToLookAt_ = false;
-  // While a file is open, the sources may tell each key that arrives: a statement's end then looks
-  // at the keys typed ahead only when some came.
+  // From a file's open to the next wait for keys, the sources may tell each key that arrives: a
+  // statement's end then looks at the keys typed ahead only when some came.
   bool arrivalsTold_ = false;
   bool fileOpen_ = false;
   bool writeHeld_ = false;

@@ -124,6 +124,7 @@ int Console::NextKey() {
     if (!terminal_.HoldsTypedBytes()) {
       PaintBeforeAWait();
       if (OperationsStopped()) return -1;
+      breaks_.KeysReadByTheProgram();
       breaks_.CallThatCanWaitMade();
     }
     const int byte = terminal_.ReadByte(decoder_.InsideSequence() ? kEscapeWaitMs : -1);
@@ -191,10 +192,11 @@ void Console::ConsoleDevice::Flush(TextStream&) {
 // The console streams stay with the console: a closed one only stops taking operations.
 void Console::ConsoleDevice::Close(TextStream&) {}
 
-// Nothing pending, as at most statements' ends, it costs a few tests.
+// Nothing pending, as at most statements' ends, it costs a few tests and no call. The ends of the
+// run move the statement's output onto the screen themselves.
 void Console::StopOnIoError(SourceLocation where) {
-  MoveOutputOntoScreen();
   if (OperationsStopped()) EndStopped(where);
+  if (output_.position != 0) MoveOutputOntoScreen();
   if (breaks_.BreakAtStatementEnd()) Break();
   if (screenChanged_ && breaks_.FileOpen()) PaintBeforeAWait();
 }

@@ -67,15 +67,16 @@ bool ParseShortDecimal(const uint8_t* token, size_t length, int32_t& value) {
 
 }  // namespace
 
-const uint8_t* SkipSeparatorBytes(const uint8_t* from, const uint8_t* end) {
-  // Between two numbers there are mostly one or two separators: a blank, or CR LF.
-  for (int i = 0; i < 2 && from != end; ++i, ++from) {
-    if (!IsSeparator(*from)) return from;
+const uint8_t* SkipSeparatorRun(const uint8_t* from, const uint8_t* end) {
+  // Most runs are short (a blank and CR LF end each line of the year file): they end within the
+  // first word, before any test of 64 bytes.
+  if (end - from >= 8 && NonSeparatorMarks(WordAt(from)) == 0) {
+    from += 8;
+    while (end - from >= 64 && (NonSeparatorMarks32(from) | NonSeparatorMarks32(from + 32)) == 0) {
+      from += 64;
+    }
+    while (end - from >= 8 && NonSeparatorMarks(WordAt(from)) == 0) from += 8;
   }
-  while (end - from >= 64 && (NonSeparatorMarks32(from) | NonSeparatorMarks32(from + 32)) == 0) {
-    from += 64;
-  }
-  while (end - from >= 8 && NonSeparatorMarks(WordAt(from)) == 0) from += 8;
   while (from != end && IsSeparator(*from)) ++from;
   return from;
 }

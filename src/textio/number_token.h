@@ -34,21 +34,42 @@ constexpr uint64_t NonSeparatorMarks(uint64_t word) {
   return (sum | difference) & (kOnes * 0x80);
 }
 
-// The first byte from `from` on that is no separator, or `end`: long runs of separators (a
-// gigabyte of them before the data) are passed 64 bytes a test.
-const uint8_t* SkipSeparatorBytes(const uint8_t* from, const uint8_t* end);
+// The first byte from `from` on that is no separator, or `end`: long runs of separators (a gigabyte
+// of them before the data) are passed 64 bytes a test.
+const uint8_t* SkipSeparatorRun(const uint8_t* from, const uint8_t* end);
 
-// A source offers Peek() (the next byte, or -1 at the end of its data, refilling as needed) and
-// Advance() (consumes the byte Peek() showed); it may offer SkipSeparators(), which consumes the
-// separators before the next token faster than byte by byte, and Held() and Skip(count), the
-// bytes it holds without a refill and their consumption.
+// The same as SkipSeparatorRun. Two numbers are mostly one separator apart (a blank, a line end):
+// it is passed here, where the call is; a run of them by SkipSeparatorRun.
+inline const uint8_t* SkipSeparatorBytes(const uint8_t* from, const uint8_t* end) {
+  if (from != end && IsSeparator(*from)) ++from;
+  return from != end && IsSeparator(*from) ? SkipSeparatorRun(from, end) : from;
+}
+
+// The length of the token at the start of `bytes` when it is up to nine decimal digits ended by a
+// byte among them, as most tokens are, with its value in `value`; 0 for any other. Nine digits fit
+// whatever they are.
+constexpr size_t ShortDecimalAt(std::span<const uint8_t> bytes, int32_t& value) {
+  constexpr size_t kMostDigits = 9;
+  const size_t limit = bytes.size() < kMostDigits + 1 ? bytes.size() : kMostDigits + 1;
+  size_t length = 0;
+  uint32_t decimal = 0;  // a tenth digit, which makes the token no short one, may wrap it
+  for (; length < limit; ++length) {
+    const unsigned digit = bytes[length] - unsigned{'0'};
+    if (digit > 9) break;
+    decimal = decimal * 10 + digit;
+  }
+  if (length == 0 || length == limit || bytes[length] > 32) return 0;
+  value = static_cast<int32_t>(decimal);
+  return length;
+}
+
+// ReadNumberToken past the short decimals held: the separators through a refill, the other tokens
+// held, and those that a refill may end, a byte at a time. Out of line: the reads of the short
+// decimals then take neither its token's room nor the stack check that guards it.
 template <class Source>
-TokenResult ReadNumberToken(Source& source, int32_t& value) {
-  value = 0;
+[[gnu::noinline]] TokenResult ReadOtherToken(Source& source, int32_t& value) {
   if constexpr (requires { source.SkipSeparators(); }) source.SkipSeparators();
   if constexpr (requires { source.Held(); }) {
-    // Most tokens end before the bytes held do (the byte after them held too, as the loop below
-    // would peek at it): parsed where they are.
     const std::span<const uint8_t> held = source.Held();
     size_t length = 0;
     while (length < held.size() && length < kLongestToken && held[length] > 32) ++length;
@@ -72,6 +93,28 @@ TokenResult ReadNumberToken(Source& source, int32_t& value) {
   }
   if (length == 0) return TokenResult::kEndOfData;
   return ParseNumberToken(token, length, value) ? TokenResult::kNumber : TokenResult::kMalformed;
+}
+
+// A source offers Peek() (the next byte, or -1 at the end of its data, refilling as needed) and
+// Advance() (consumes the byte Peek() showed); it may offer SkipSeparators(), which consumes the
+// separators before the next token faster than byte by byte, and with it Held() and Skip(count),
+// the bytes it holds without a refill and their consumption.
+template <class Source>
+TokenResult ReadNumberToken(Source& source, int32_t& value) {
+  value = 0;
+  if constexpr (requires { source.Held(); }) {
+    // Most tokens are a short decimal a separator or two past the last one, all among the bytes
+    // held with the byte after it (as a read byte by byte would peek at it): read where they are.
+    const std::span<const uint8_t> held = source.Held();
+    const uint8_t* const start = SkipSeparatorBytes(held.data(), held.data() + held.size());
+    const size_t separators = static_cast<size_t>(start - held.data());
+    source.Skip(separators);
+    if (const size_t length = ShortDecimalAt(held.subspan(separators), value); length > 0) {
+      source.Skip(length);
+      return TokenResult::kNumber;
+    }
+  }
+  return ReadOtherToken(source, value);
 }
 
 // Discards bytes through the next CR, and the LF right after it. End of data stops it, and a

@@ -21,22 +21,13 @@ void RecordFailure(uint16_t failure) {
 }
 
 // False, doing nothing, while an error is pending or a break stopped the operations; false with
-// `code` set when the stream is not open in `mode`.
-bool ReadyFor(TextStream& stream, StreamMode mode, uint16_t code) {
+// the error set when the stream is not open in `mode`. Two tests at the start of every operation:
+// inline there.
+[[gnu::always_inline]] inline bool ReadyFor(TextStream& stream, StreamMode mode) {
   if (OperationsStopped()) return false;
-  if (stream.mode != mode) {
-    SetIoError(code);
-    return false;
-  }
-  return true;
-}
-
-bool ReadyForReading(TextStream& stream) {
-  return ReadyFor(stream, StreamMode::kReading, kNotOpenForInput);
-}
-
-bool ReadyForWriting(TextStream& stream) {
-  return ReadyFor(stream, StreamMode::kWriting, kNotOpenForOutput);
+  if (stream.mode == mode) return true;
+  SetIoError(mode == StreamMode::kReading ? kNotOpenForInput : kNotOpenForOutput);
+  return false;
 }
 
 // The block a regular file is read into, for far fewer system calls than a buffer at a time; its
@@ -104,8 +95,8 @@ class StreamSource {
   void SkipSeparators() {
     while (stream_.position < stream_.end || Refill()) {
       const uint8_t* const held = stream_.held;
-      stream_.position = static_cast<size_t>(
-          SkipSeparatorBytes(held + stream_.position, held + stream_.end) - held);
+      stream_.position =
+          static_cast<size_t>(SkipSeparatorRun(held + stream_.position, held + stream_.end) - held);
       if (stream_.position < stream_.end) return;
     }
   }
@@ -124,11 +115,16 @@ class StreamSource {
   TextStream& stream_;
 };
 
+// Whether `length` more bytes leave room in the buffer, as most output does: they go straight in,
+// and no flush is due.
+bool LeavesRoom(const TextStream& stream, size_t length) {
+  return stream.position + length < kStreamBufferSize;
+}
+
 // The bytes go into the buffer as far as it has room; a full buffer is flushed, and its flush is
 // where an error can arise: the statement whose output filled the buffer is the one that reports
 // it.
-void Append(TextStream& stream, const char* bytes, size_t length) {
-  if (!ReadyForWriting(stream)) return;
+void AppendReady(TextStream& stream, const char* bytes, size_t length) {
   for (;;) {
     const size_t room = kStreamBufferSize - stream.position;
     const size_t taken = length < room ? length : room;
@@ -141,6 +137,16 @@ void Append(TextStream& stream, const char* bytes, size_t length) {
     stream.device->Flush(stream);
     if (OperationsStopped() || length == 0) return;
   }
+}
+
+void Append(TextStream& stream, const char* bytes, size_t length) {
+  if (ReadyFor(stream, StreamMode::kWriting)) AppendReady(stream, bytes, length);
+}
+
+// Out of line: PutNumber, without this scratch room, takes no stack check.
+[[gnu::noinline]] void AppendDecimal(TextStream& stream, int32_t value) {
+  char digits[kLongestDecimal];
+  AppendReady(stream, digits, FormatDecimal(value, digits));
 }
 
 }  // namespace
@@ -172,14 +178,22 @@ void PutText(TextStream& stream, std::string_view text) {
   Append(stream, text.data(), text.size());
 }
 
+// The digits are formatted straight into the buffer where they leave room in it.
 void PutNumber(TextStream& stream, int32_t value) {
-  char digits[kLongestDecimal];
-  Append(stream, digits, FormatDecimal(value, digits));
+  if (!ReadyFor(stream, StreamMode::kWriting)) return;
+  if (LeavesRoom(stream, kLongestDecimal)) {
+    stream.position +=
+        FormatDecimal(value, reinterpret_cast<char*>(stream.buffer + stream.position));
+  } else {
+    AppendDecimal(stream, value);
+  }
 }
 
+// The buffer always has room for one byte: a full one is flushed at once.
 void PutChar(TextStream& stream, uint8_t byte) {
-  const char c = static_cast<char>(byte);
-  Append(stream, &c, 1);
+  if (!ReadyFor(stream, StreamMode::kWriting)) return;
+  stream.buffer[stream.position++] = byte;
+  if (stream.position == kStreamBufferSize) stream.device->Flush(stream);
 }
 
 void PutLineEnd(TextStream& stream) {
@@ -187,7 +201,7 @@ void PutLineEnd(TextStream& stream) {
 }
 
 int32_t GetNumber(TextStream& stream) {
-  if (!ReadyForReading(stream)) return 0;
+  if (!ReadyFor(stream, StreamMode::kReading)) return 0;
   StreamSource source(stream);
   int32_t value;
   const TokenResult result = ReadNumberToken(source, value);
@@ -200,7 +214,7 @@ int32_t GetNumber(TextStream& stream) {
 }
 
 void SkipLine(TextStream& stream) {
-  if (!ReadyForReading(stream)) return;
+  if (!ReadyFor(stream, StreamMode::kReading)) return;
   StreamSource source(stream);
   SkipThroughLineEnd(source);
 }

@@ -243,8 +243,8 @@ TEST_P(ClosedDescriptorsTest, StayOutOfTheProgramsWay) {
 
 INSTANTIATE_TEST_SUITE_P(Cases, ClosedDescriptorsTest,
                          ::testing::Values(std::vector<int>{1}, std::vector<int>{2},
-                                           std::vector<int>{0, 1}, std::vector<int>{1, 2},
-                                           std::vector<int>{0, 1, 2}),
+                                           std::vector<int>{0, 1}, std::vector<int>{0, 2},
+                                           std::vector<int>{1, 2}, std::vector<int>{0, 1, 2}),
                          [](const auto& info) {
                            std::string name = "Closed";
                            for (const int fd : info.param) name += std::to_string(fd);

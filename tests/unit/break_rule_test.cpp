@@ -97,8 +97,9 @@ TEST_F(BreakRuleTest, AFileOperationLooksForACtrlCOnlyAmongKeysThatArrived) {
   EXPECT_TRUE(rule.BreakNow());
 }
 
-// While the key watch tells each key that arrives, a statement's end during a file's operation
-// looks at the keys typed ahead only when some came; the watch off, at every look due again.
+// While the key watch tells each key that arrives, a statement's end looks at the keys typed ahead
+// only when some came, during a file's operation and after it; the watch off (the program reads
+// the keys itself), at every look due again.
 TEST_F(BreakRuleTest, WhileArrivalsAreToldAStatementEndLooksOnlyAfterKeysCame) {
   sources.arrivalsTold = true;
   EXPECT_FALSE(rule.GivesUpOpening());
@@ -111,6 +112,13 @@ TEST_F(BreakRuleTest, WhileArrivalsAreToldAStatementEndLooksOnlyAfterKeysCame) {
   EXPECT_FALSE(StatementEnds(1));
   EXPECT_EQ(sources.looks, 2);
   rule.EndFileOperation();
+  rule.CallThatCanWaitMade();
+  EXPECT_FALSE(StatementEnds(1));
+  EXPECT_EQ(sources.looks, 2) << "the watch lasts past the close";
+  EXPECT_FALSE(rule.GivesUpOpening());
+  EXPECT_EQ(sources.looks, 2) << "and through the next open, when no key came";
+  rule.EndFileOperation();
+  rule.KeysReadByTheProgram();
   rule.CallThatCanWaitMade();
   EXPECT_FALSE(StatementEnds(1));
   EXPECT_EQ(sources.looks, 3);

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include "fake_break_sources.h"
 #include "textio/break_rule.h"
 #include "textio/io_error.h"
@@ -10,8 +12,8 @@ namespace textio {
 namespace {
 
 // The rule of a disk file's operation, as the text streams and the disk files ask it: the keys are
-// watched from the open to the close, every read is asked about, and a file written holds the
-// ending signals until it is closed, asking nothing meanwhile.
+// watched from the open until the program reads them itself, every read is asked about, and a file
+// written holds the ending signals until it is closed, asking nothing meanwhile.
 class FileOperationTest : public testing::Test {
  protected:
   FileOperationTest() { UseBreakRule(&rule); }
@@ -32,8 +34,34 @@ TEST_F(FileOperationTest, AReadFileIsWatchedAndAskedAboutEachRead) {
   EXPECT_EQ(GetNumber(stream), 34);
   EXPECT_EQ(sources.moments, "WIII");  // the file in one read; the second finds the end
   CloseStream(stream);
-  EXPECT_EQ(sources.moments, "WIIIw");
+  EXPECT_EQ(sources.moments, "WIII");
   EXPECT_FALSE(rule.FileOpen());
+  EXPECT_EQ(PendingIoError(), 0);
+}
+
+// The watch goes on at the first file and stays on through the next, where only the keys that
+// arrived meanwhile are looked at; it goes off when the program reads the keys itself.
+TEST_F(FileOperationTest, TheWatchLastsFromOneFileToTheNextUntilTheProgramReadsTheKeys) {
+  dir.Write("in", "1");
+  sources.arrivalsTold = true;
+  const auto readFile = [&] {
+    TextStream stream;
+    OpenRead(stream, dir / "in");
+    CloseStream(stream);
+  };
+  readFile();
+  readFile();
+  EXPECT_EQ(sources.looks, 1) << "no key came between the files";
+  sources.keysArrived = true;
+  readFile();
+  EXPECT_EQ(sources.looks, 2) << "a key came";
+  rule.KeysReadByTheProgram();
+  rule.KeysReadByTheProgram();
+  readFile();
+  EXPECT_EQ(sources.looks, 3) << "the keys typed before the watch began again";
+  std::string switches = sources.moments;
+  std::erase(switches, 'I');
+  EXPECT_EQ(switches, "WwW");
   EXPECT_EQ(PendingIoError(), 0);
 }
 
@@ -43,7 +71,7 @@ TEST_F(FileOperationTest, AFileWrittenHoldsTheEndingSignalsAndAsksNoBreak) {
   PutText(stream, "1 2");
   sources.signalled = true;
   CloseStream(stream);
-  EXPECT_EQ(sources.moments, "WIHhw");
+  EXPECT_EQ(sources.moments, "WIHh");
   EXPECT_EQ(PendingIoError(), 0);
   EXPECT_EQ(dir.Read("out"), "1 2");
 }
@@ -54,17 +82,16 @@ TEST_F(FileOperationTest, WhileTheSignalsAreHeldNoBreakGivesAnOperationUp) {
   EXPECT_FALSE(rule.GivesUpFileOperation());
   rule.EndFileOperation();
   EXPECT_TRUE(rule.GivesUpFileOperation());
-  EXPECT_EQ(sources.moments, "HhwI");
+  EXPECT_EQ(sources.moments, "HhI");
 }
 
-// An open that a break gives up ends the key watch with it, and stops the operations for the
-// break: no error is pending.
-TEST_F(FileOperationTest, AnOpenGivenUpByABreakEndsTheWatchAndStopsForTheBreak) {
+// An open that a break gives up stops the operations for the break: no error is pending.
+TEST_F(FileOperationTest, AnOpenGivenUpByABreakStopsForTheBreak) {
   dir.Write("in", "1");
   sources.signalled = true;
   TextStream stream;
   OpenRead(stream, dir / "in");
-  EXPECT_EQ(sources.moments, "WIw");
+  EXPECT_EQ(sources.moments, "WI");
   EXPECT_FALSE(rule.FileOpen());
   EXPECT_TRUE(errors.record().StoppedForBreak());
   EXPECT_TRUE(errors.record().OperationsStopped());

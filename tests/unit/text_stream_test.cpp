@@ -85,6 +85,36 @@ INSTANTIATE_TEST_SUITE_P(Sizes, TextStreamFlushTest,
                                          FlushCase{255, 128}, FlushCase{256, 256},
                                          FlushCase{300, 256}));
 
+// A number's digits go out with the buffer they fill, the digits past its end with the next one.
+struct NumberAtBufferEndCase {
+  size_t before;  // bytes already in the buffer
+  int32_t value;
+  uintmax_t onDiskBeforeClose;
+};
+
+class NumberAtBufferEndTest : public TextStreamTest,
+                              public testing::WithParamInterface<NumberAtBufferEndCase> {};
+
+TEST_P(NumberAtBufferEndTest, FillsTheBufferAsItsDigitsReachItsEnd) {
+  const NumberAtBufferEndCase& c = GetParam();
+  TextStream stream;
+  OpenWrite(stream, dir_ / "out");
+  PutText(stream, std::string(c.before, 'x'));
+  PutNumber(stream, c.value);
+  EXPECT_EQ(BytesWrittenTo(stream), c.onDiskBeforeClose);
+  CloseStream(stream);
+  EXPECT_EQ(dir_.Read("out"), std::string(c.before, 'x') + std::to_string(c.value));
+}
+
+INSTANTIATE_TEST_SUITE_P(Places, NumberAtBufferEndTest,
+                         testing::Values(NumberAtBufferEndCase{116, INT32_MIN, 0},
+                                         NumberAtBufferEndCase{117, INT32_MIN, 128},
+                                         NumberAtBufferEndCase{118, INT32_MIN, 128},
+                                         NumberAtBufferEndCase{125, 123456, 128},
+                                         NumberAtBufferEndCase{126, 12, 128},
+                                         NumberAtBufferEndCase{126, 7, 0},
+                                         NumberAtBufferEndCase{127, 7, 128}));
+
 TEST_F(TextStreamTest, WritesNumbersTextsAndLineEnds) {
   TextStream stream;
   OpenWrite(stream, dir_ / "out");

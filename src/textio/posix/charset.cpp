@@ -67,14 +67,16 @@ CharsetName CodesetInName(std::string_view locale) {
   return NameOf(codeset);
 }
 
-class Converter {
+// An iconv conversion, open until Close. A decoder kept for the life of the process is never
+// closed: a static object with a destructor would bring in the C++ runtime's registration of it,
+// one more C library call bound at every start.
+class Conversion {
  public:
-  Converter(const char* to, const char* from) : descriptor_(iconv_open(to, from)) {}
-  ~Converter() {
+  Conversion(const char* to, const char* from) : descriptor_(iconv_open(to, from)) {}
+
+  void Close() {
     if (Usable()) iconv_close(descriptor_);
   }
-  Converter(const Converter&) = delete;
-  Converter& operator=(const Converter&) = delete;
 
   bool Usable() const { return descriptor_ != reinterpret_cast<iconv_t>(-1); }
 
@@ -108,7 +110,16 @@ class Converter {
   iconv_t descriptor_;
 };
 
-void BuildGlyphs(Converter& toTerminal, GlyphTable& glyphs) {
+// A conversion closed at the end of its scope.
+class Converter final : public Conversion {
+ public:
+  using Conversion::Conversion;
+  ~Converter() { Close(); }
+  Converter(const Converter&) = delete;
+  Converter& operator=(const Converter&) = delete;
+};
+
+void BuildGlyphs(Conversion& toTerminal, GlyphTable& glyphs) {
   for (size_t byte = 0; byte < 256; ++byte) {
     const char32_t ch = Cp437Glyph(static_cast<uint8_t>(byte));
     const char utf32[4] = {static_cast<char>(ch & 0xFF), static_cast<char>((ch >> 8) & 0xFF),
@@ -125,16 +136,16 @@ void BuildGlyphs(Converter& toTerminal, GlyphTable& glyphs) {
 
 // The code page 437 byte of the one character that `typed` holds in the terminal's set: from 128
 // to 255, or MultibyteCharset's kNotInCodePage, kIncomplete or kMalformed.
-int TypedCharacter(Converter& fromTerminal, const uint8_t* typed, size_t length) {
+int TypedCharacter(Conversion& fromTerminal, const uint8_t* typed, size_t length) {
   unsigned char utf32[8];
   size_t written = 0;
   switch (fromTerminal.ConvertAll(reinterpret_cast<const char*>(typed), length,
                                   reinterpret_cast<char*>(utf32), sizeof utf32, written)) {
-    case Converter::Outcome::kIncomplete:
+    case Conversion::Outcome::kIncomplete:
       return MultibyteCharset::kIncomplete;
-    case Converter::Outcome::kFailed:
+    case Conversion::Outcome::kFailed:
       return MultibyteCharset::kMalformed;
-    case Converter::Outcome::kConverted:
+    case Conversion::Outcome::kConverted:
       break;
   }
   if (written != 4) return MultibyteCharset::kNotInCodePage;  // none, or more than one
@@ -143,7 +154,7 @@ int TypedCharacter(Converter& fromTerminal, const uint8_t* typed, size_t length)
   return Cp437UpperByteFor(ch);
 }
 
-void BuildTypedUpperHalf(Converter& fromTerminal, int16_t (&table)[128]) {
+void BuildTypedUpperHalf(Conversion& fromTerminal, int16_t (&table)[128]) {
   for (int byte = 128; byte < 256; ++byte) {
     const uint8_t typed = static_cast<uint8_t>(byte);
     table[byte - 128] = static_cast<int16_t>(std::max(TypedCharacter(fromTerminal, &typed, 1), -1));
@@ -151,7 +162,7 @@ void BuildTypedUpperHalf(Converter& fromTerminal, int16_t (&table)[128]) {
 }
 
 // Whether a byte from 128 to 255 starts a longer character in the set.
-bool IsMultibyte(Converter& fromTerminal) {
+bool IsMultibyte(Conversion& fromTerminal) {
   for (int byte = 128; byte < 256; ++byte) {
     const uint8_t typed = static_cast<uint8_t>(byte);
     if (TypedCharacter(fromTerminal, &typed, 1) == MultibyteCharset::kIncomplete) return true;
@@ -173,7 +184,7 @@ class IconvMultibyte final : public MultibyteCharset {
 
  private:
   CharsetName name_;
-  Converter fromTerminal_;
+  Conversion fromTerminal_;
 };
 
 // One decoder per set asked for, kept for the life of the process, which asks for one at its

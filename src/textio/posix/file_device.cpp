@@ -7,8 +7,8 @@
 #include <stdio.h>  // renameat
 #include <sys/ioctl.h>
 #include <sys/stat.h>
-#include <sys/sysmacros.h>
 #include <sys/xattr.h>
+#include <termios.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -22,6 +22,7 @@
 #include "textio/io_error.h"
 #include "textio/new_file_name.h"
 #include "textio/posix/errno_error.h"
+#include "textio/posix/process_id.h"
 
 namespace textio {
 namespace {
@@ -49,7 +50,18 @@ int Descriptor(FileHandle handle) {
 }
 
 int OpenRetried(const char* name, int flags) {
-  return Retried([&] { return open(name, flags | O_CLOEXEC | O_NOCTTY, 0666); });
+  return Retried([&] { return openat(AT_FDCWD, name, flags | O_CLOEXEC | O_NOCTTY, 0666); });
+}
+
+// What the system tells of a file: statx alone, for a name and for a file open, so that the
+// loader binds one call of the C library for all of them. A name is looked at as stat() looks at
+// it, without mounting an automount point.
+bool StatusOfName(const char* name, int flags, struct statx& status) {
+  return statx(AT_FDCWD, name, flags | AT_NO_AUTOMOUNT, STATX_BASIC_STATS, &status) == 0;
+}
+
+bool StatusOfFile(int fd, struct statx& status) {
+  return statx(fd, "", AT_EMPTY_PATH, STATX_BASIC_STATS, &status) == 0;
 }
 
 void CloseIfOpen(int& fd) {
@@ -62,12 +74,12 @@ void CloseIfOpen(int& fd) {
 // system allows it (O_TMPFILE); elsewhere its name is kept where the handler of a signal that ends
 // the process finds it to remove it. One file is replaced at a time.
 struct Replacement {
-  int fd = -1;              // the new file, while it is open
-  int target = -1;          // the file replaced, as the system opened it
-  int directory = -1;       // the directory whose entry `name` is the file replaced
-  char name[NAME_MAX + 1];  // the last part of the name given
-  struct stat old {};       // the file replaced, when it was opened
-  char file[NAME_MAX + 1];  // the new file's name in the directory, once it has one
+  int fd = -1;                   // the new file, while it is open
+  int target = -1;               // the file replaced, as the system opened it
+  int directory = -1;            // the directory whose entry `name` is the file replaced
+  char name[NAME_MAX + 1] = {};  // the last part of the name given
+  struct statx old {};           // the file replaced, when it was opened
+  char file[NAME_MAX + 1] = {};  // the new file's name in the directory, once it has one
   bool unnamed = false;
   // `file` names a file that this process made and has not renamed yet.
   volatile sig_atomic_t made = 0;
@@ -92,9 +104,11 @@ class AllSignalsHeld {
 };
 
 // A terminal where a file is expected is refused, as a directory is: read as a file, it would take
-// the keys typed, a Ctrl-C among them, and written, it would spoil the screen.
+// the keys typed, a Ctrl-C among them, and written, it would spoil the screen. Asked as isatty()
+// asks it.
 bool IsTerminal(int fd) {
-  return isatty(fd) != 0;
+  struct termios settings;
+  return tcgetattr(fd, &settings) == 0;
 }
 
 // Opens, as `replacement.directory`, the directory that the name given names before its last
@@ -108,14 +122,15 @@ bool OpenDirectoryOf(const char* name) {
   char path[PATH_MAX] = ".";
   used = 0;
   if (length > 0 && !AppendToPath(path, sizeof path, used, {name, length})) return false;
-  replacement.directory = Retried([&] { return open(path, O_RDONLY | O_DIRECTORY | O_CLOEXEC); });
+  replacement.directory =
+      Retried([&] { return openat(AT_FDCWD, path, O_RDONLY | O_DIRECTORY | O_CLOEXEC); });
   return replacement.directory >= 0;
 }
 
 // Whether the directory's entry is the very file opened, and no mount's root: a rename over it
 // then puts the new file in its place. Not when the name is a symbolic link (the system followed
 // it to the file), nor when a file is mounted on it (a bind mount), which no rename replaces.
-bool EntryIsTheFileOpened(const struct stat& opened) {
+bool EntryIsTheFileOpened(const struct statx& opened) {
   struct statx entry;
   if (statx(replacement.directory, replacement.name, AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT,
             STATX_TYPE | STATX_INO, &entry) != 0) {
@@ -123,8 +138,8 @@ bool EntryIsTheFileOpened(const struct stat& opened) {
   }
   const bool mountRoot = (entry.stx_attributes_mask & entry.stx_attributes &
                           static_cast<uint64_t>(STATX_ATTR_MOUNT_ROOT)) != 0;
-  return !mountRoot && entry.stx_ino == opened.st_ino &&
-         makedev(entry.stx_dev_major, entry.stx_dev_minor) == opened.st_dev;
+  return !mountRoot && entry.stx_ino == opened.stx_ino &&
+         entry.stx_dev_major == opened.stx_dev_major && entry.stx_dev_minor == opened.stx_dev_minor;
 }
 
 // An append-only or immutable directory takes a new name and never lets it go: a new file named
@@ -153,7 +168,7 @@ uint64_t NameNewFile() {
   NameNewFileBeside(replacement.name, "/", replacement.file, sizeof replacement.file);
   timespec now{};
   clock_gettime(CLOCK_REALTIME, &now);
-  return static_cast<uint64_t>(now.tv_nsec) ^ (static_cast<uint64_t>(getpid()) << 32) ^
+  return static_cast<uint64_t>(now.tv_nsec) ^ (static_cast<uint64_t>(ThisProcessId()) << 32) ^
          static_cast<uint64_t>(now.tv_sec);
 }
 
@@ -204,9 +219,9 @@ void ForgetReplacement() {
 // lets names go. When it is, the new file is made; a system that refuses it leaves the file to be
 // written in place, or made by the open. A failure to make it (a full disk, too many files open)
 // fails the open.
-uint16_t StartReplacement(const char* name, int fd, const struct stat* opened, bool& replacing) {
+uint16_t StartReplacement(const char* name, int fd, const struct statx* opened, bool& replacing) {
   replacing = false;
-  if (replacement.fd >= 0 || (opened != nullptr && opened->st_nlink != 1)) return 0;
+  if (replacement.fd >= 0 || (opened != nullptr && opened->stx_nlink != 1)) return 0;
   uint16_t failure = 0;
   if (OpenDirectoryOf(name) && (opened == nullptr || EntryIsTheFileOpened(*opened)) &&
       !DirectoryKeepsItsNames()) {
@@ -232,12 +247,16 @@ uint16_t Empty(int fd, FileOperation operation) {
 // What the name given leads to before it is opened.
 enum class Found { kRegularFile, kNoFile, kDanglingLink, kOther };
 
+// The name itself first: only a symbolic link needs a second look, at what it leads to.
 Found WhatIsThere(const char* name) {
-  struct stat status;
-  if (stat(name, &status) == 0)
-    return S_ISREG(status.st_mode) ? Found::kRegularFile : Found::kOther;
-  if (errno != ENOENT) return Found::kOther;
-  return lstat(name, &status) == 0 ? Found::kDanglingLink : Found::kNoFile;
+  struct statx status;
+  if (!StatusOfName(name, AT_SYMLINK_NOFOLLOW, status)) {
+    return errno == ENOENT ? Found::kNoFile : Found::kOther;
+  }
+  if (S_ISLNK(status.stx_mode) && !StatusOfName(name, 0, status)) {
+    return errno == ENOENT ? Found::kDanglingLink : Found::kOther;
+  }
+  return S_ISREG(status.stx_mode) ? Found::kRegularFile : Found::kOther;
 }
 
 // The name given, opened by the system as a shell redirection opens it (every check of the system
@@ -261,8 +280,8 @@ uint16_t OpenForWriting(const char* name, int& fd) {
   }
   fd = OpenRetried(name, O_WRONLY | O_CREAT);
   if (fd < 0) return Failure(FileOperation::kOpen);
-  struct stat opened {};
-  const bool regular = fstat(fd, &opened) == 0 && S_ISREG(opened.st_mode);
+  struct statx opened {};
+  const bool regular = StatusOfFile(fd, opened) && S_ISREG(opened.stx_mode);
   uint16_t failure = 0;
   if (!regular) {
     if (IsTerminal(fd)) failure = kAccessDenied;
@@ -300,9 +319,9 @@ bool AttributeNames(int fd, char (&names)[4096], ssize_t& length) {
   return length >= 0;
 }
 
-bool Listed(const char* name, const char* names, ssize_t length) {
+bool Listed(std::string_view name, const char* names, ssize_t length) {
   for (const char* listed = names; listed < names + length; listed += std::strlen(listed) + 1) {
-    if (std::strcmp(listed, name) == 0) return true;
+    if (listed == name) return true;
   }
   return false;
 }
@@ -332,9 +351,9 @@ bool TakeAttributes(int from, int to) {
 // extended attributes, and last its permission bits, since a change of owner clears the
 // set-user-ID and set-group-ID bits.
 bool TakeProperties(int fd) {
-  const struct stat& old = replacement.old;
-  return fchown(fd, old.st_uid, old.st_gid) == 0 && TakeAttributes(replacement.target, fd) &&
-         fchmod(fd, old.st_mode & 07777) == 0;
+  const struct statx& old = replacement.old;
+  return fchown(fd, old.stx_uid, old.stx_gid) == 0 && TakeAttributes(replacement.target, fd) &&
+         fchmod(fd, old.stx_mode & 07777) == 0;
 }
 
 // The unnamed new file gets a name: through /proc, or without it where the process may.
@@ -478,11 +497,11 @@ uint16_t OpenDiskFile(const char* name, bool forWriting, FileHandle& handle, boo
     RunBreakRule().EndFileOperation();
     return failure;
   }
-  struct stat status;
-  const bool known = fstat(fd, &status) == 0;
+  struct statx status;
+  const bool known = StatusOfFile(fd, status);
   // A directory or a terminal where a file is expected; a regular file is neither.
-  const bool isRegular = known && S_ISREG(status.st_mode);
-  if ((known && S_ISDIR(status.st_mode)) || (!isRegular && IsTerminal(fd))) {
+  const bool isRegular = known && S_ISREG(status.stx_mode);
+  if ((known && S_ISDIR(status.stx_mode)) || (!isRegular && IsTerminal(fd))) {
     close(fd);
     RunBreakRule().EndFileOperation();
     return kAccessDenied;

@@ -1,8 +1,10 @@
 #include "textio/process.h"
 
+#include "textio/posix/process_id.h"
 #include "textio/program.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -27,6 +29,9 @@ bool WriteAll(int fd, const char* text, size_t length) {
 // The errno of the last text refused.
 int textFailure = 0;
 
+// Asked once: a process keeps its ID.
+pid_t processId = 0;
+
 // A reader that is gone makes the write fail with EPIPE, told as any other failure, instead of
 // ending the process by SIGPIPE: the text is then known not to be shown.
 bool WriteText(int fd, std::string_view text) {
@@ -44,11 +49,22 @@ bool WriteText(int fd, std::string_view text) {
 
 }  // namespace
 
+// The three asked in one call: poll marks one that is not open POLLNVAL. Should poll fail, each is
+// asked on its own.
 void OpenMissingStandardDescriptors() {
-  for (int fd = STDIN_FILENO; fd <= STDERR_FILENO; ++fd) {
+  struct pollfd standard[] = {{STDIN_FILENO, 0, 0}, {STDOUT_FILENO, 0, 0}, {STDERR_FILENO, 0, 0}};
+  const bool polled = poll(standard, 3, 0) >= 0;
+  for (const struct pollfd& descriptor : standard) {
+    const bool closed = polled ? (descriptor.revents & POLLNVAL) != 0
+                               : fcntl(descriptor.fd, F_GETFD) < 0 && errno == EBADF;
     // The lowest free descriptor is the closed one.
-    if (fcntl(fd, F_GETFD) < 0 && errno == EBADF) open("/dev/null", O_RDWR);
+    if (closed) openat(AT_FDCWD, "/dev/null", O_RDWR);
   }
+}
+
+int ThisProcessId() {
+  if (processId == 0) processId = getpid();
+  return processId;
 }
 
 const char* EnvironmentValue(const char* name) {

@@ -139,21 +139,23 @@ enum class Inherited { kIgnoredStays, kReplaced };
 // that the process was started with ignored is ignored again unless replaced; all signals are held
 // meanwhile, so that none meets the handler it should not have (setting SIG_IGN drops one that
 // came).
-void Install(int signal, struct sigaction action, Inherited ignored = Inherited::kIgnoredStays) {
-  struct sigaction previous {};
-  sigfillset(&action.sa_mask);
+void Install(int signal, const struct sigaction& action,
+             Inherited ignored = Inherited::kIgnoredStays) {
+  struct sigaction previous;
   if (sigaction(signal, &action, &previous) == 0 && previous.sa_handler == SIG_IGN &&
       action.sa_handler != SIG_IGN && ignored == Inherited::kIgnoredStays) {
     sigaction(signal, &previous, nullptr);
   }
 }
 
-// No SA_RESTART: a wait for a key or a file returns, so that the flag is looked at.
-void Install(int signal, void (*handler)(int), int flags) {
+// A handler runs with every signal held. No SA_RESTART: a wait for a key or a file returns, so
+// that the flag is looked at.
+struct sigaction Action(void (*handler)(int), int flags) {
   struct sigaction action {};
   action.sa_handler = handler;
   action.sa_flags = flags;
-  Install(signal, action);
+  sigfillset(&action.sa_mask);
+  return action;
 }
 
 // The signals that keep the waits and the screen right and end nothing: let through whatever mask
@@ -163,27 +165,38 @@ constexpr int kNeededSignals[] = {SIGURG, SIGCONT, SIGWINCH};
 // The mask that HoldEndingSignals(false) puts back.
 sigset_t maskBeforeHold;
 
+// The signals that HoldEndingSignals(true) holds.
+sigset_t HeldWhileWriting() {
+  sigset_t ending;
+  sigemptyset(&ending);
+  for (const int signal : kEndingSignals) sigaddset(&ending, signal);
+#ifdef SIGRTMIN
+  for (int signal = SIGRTMIN, last = SIGRTMAX; signal <= last; ++signal) sigaddset(&ending, signal);
+#endif
+  for (const int signal : kFaultSignals) sigdelset(&ending, signal);
+  sigaddset(&ending, SIGINT);
+  return ending;
+}
+
 }  // namespace
 
 void InstallSignalHandlers() {
-  sigset_t all, before;
-  sigfillset(&all);
+  const struct sigaction ending = Action(EndAsSignalled, static_cast<int>(SA_RESETHAND));
+  const sigset_t& all = ending.sa_mask;
+  sigset_t before;
   sigprocmask(SIG_SETMASK, &all, &before);
-  for (const int signal : kEndingSignals)
-    Install(signal, EndAsSignalled, static_cast<int>(SA_RESETHAND));
+  for (const int signal : kEndingSignals) Install(signal, ending);
 #ifdef SIGRTMIN  // the real-time signals are optional in POSIX
-  for (int signal = SIGRTMIN; signal <= SIGRTMAX; ++signal) {
-    Install(signal, EndAsSignalled, static_cast<int>(SA_RESETHAND));
-  }
+  for (int signal = SIGRTMIN, last = SIGRTMAX; signal <= last; ++signal) Install(signal, ending);
 #endif
-  for (const int signal : kIgnoredSignals) Install(signal, SIG_IGN, 0);
-  Install(SIGINT, RequestBreakBySignal, 0);
-  Install(SIGTSTP, Suspend, 0);
-  Install(SIGCONT, RaiseFlag<continued>, 0);
-  Install(SIGWINCH, RaiseFlag<resized>, 0);
-  struct sigaction keys {};
+  const struct sigaction ignore = Action(SIG_IGN, 0);
+  for (const int signal : kIgnoredSignals) Install(signal, ignore);
+  Install(SIGINT, Action(RequestBreakBySignal, 0));
+  Install(SIGTSTP, Action(Suspend, 0));
+  Install(SIGCONT, Action(RaiseFlag<continued>, 0));
+  Install(SIGWINCH, Action(RaiseFlag<resized>, 0));
+  struct sigaction keys = Action(nullptr, SA_SIGINFO);
   keys.sa_sigaction = NoteKeysArrived;
-  keys.sa_flags = SA_SIGINFO;
   Install(SIGURG, keys, Inherited::kReplaced);
   struct sigevent repeat {};
   repeat.sigev_notify = SIGEV_SIGNAL;
@@ -195,16 +208,9 @@ void InstallSignalHandlers() {
 
 void HoldEndingSignals(bool hold) {
   if (hold == (endingSignalsHeld != 0)) return;
-  sigset_t ending;
-  sigemptyset(&ending);
-  for (const int signal : kEndingSignals) sigaddset(&ending, signal);
-#ifdef SIGRTMIN
-  for (int signal = SIGRTMIN; signal <= SIGRTMAX; ++signal) sigaddset(&ending, signal);
-#endif
-  for (const int signal : kFaultSignals) sigdelset(&ending, signal);
-  sigaddset(&ending, SIGINT);
   // Let go, the mask is the one from before: a signal blocked since the start stays blocked.
   if (hold) {
+    const sigset_t ending = HeldWhileWriting();
     sigprocmask(SIG_BLOCK, &ending, &maskBeforeHold);
   } else {
     sigprocmask(SIG_SETMASK, &maskBeforeHold, nullptr);

@@ -13,6 +13,7 @@
 
 #include "textio/io_error.h"
 #include "textio/posix/errno_error.h"
+#include "textio/posix/process_id.h"
 #include "textio/typed_queue.h"
 
 namespace textio {
@@ -104,15 +105,8 @@ void WriteWithoutWaiting(int fd, const char* bytes, size_t length) {
 class ControllingTerminal final : public ByteTerminal {
  public:
   bool Open() {
-    ttyFd_ = open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
-    if (ttyFd_ < 0) return false;
-#ifdef F_SETSIG
-    // SIGURG rather than SIGIO: SIGIO from outside ends the process, and SIGURG is ignored by any
-    // other process of the group that the system may tell before F_SETOWN names this one.
-    fcntl(ttyFd_, F_SETSIG, SIGURG);
-    pid_ = getpid();
-#endif
-    return true;
+    ttyFd_ = openat(AT_FDCWD, "/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
+    return ttyFd_ >= 0;
   }
 
   bool EnterRawMode() {
@@ -150,9 +144,7 @@ class ControllingTerminal final : public ByteTerminal {
 
   // A handler that only set a flag could miss a read that starts just after the flag was looked
   // at; a non-blocking descriptor makes that read return at once instead of sleeping.
-  void WakeRead() {
-    MakeBlocking(false);
-  }
+  void WakeRead() { MakeBlocking(false); }
 
   // Once a Ctrl-Break gave up a write, the run ends: nothing more is written.
   void Write(const char* bytes, size_t length) override {
@@ -192,17 +184,11 @@ class ControllingTerminal final : public ByteTerminal {
     return Failed();
   }
 
-  bool HoldsTypedBytes() const override {
-    return typed_.Holds();
-  }
+  bool HoldsTypedBytes() const override { return typed_.Holds(); }
 
-  std::span<const uint8_t> HeldBytes() const override {
-    return typed_.Held();
-  }
+  std::span<const uint8_t> HeldBytes() const override { return typed_.Held(); }
 
-  void TakeHeldBytes(size_t count) override {
-    typed_.Skip(count);
-  }
+  void TakeHeldBytes(size_t count) override { typed_.Skip(count); }
 
   bool TypedAheadHolds(uint8_t byte) override {
     TakeWaitingInput();
@@ -228,12 +214,11 @@ class ControllingTerminal final : public ByteTerminal {
 
   bool WatchKeys(bool on) override {
 #ifdef F_SETSIG
+    if (on && !keysSignalSet_) SetKeysSignal();
     // One call that changes O_ASYNC alone: the non-blocking flag, which a signal handler may set
     // meanwhile to wake a read, stays as it is.
     int async = on ? 1 : 0;
     if (ioctl(ttyFd_, FIOASYNC, &async) != 0) return keysWatched != 0;
-    // Turned on, the terminal tells its whole foreground process group: this process only.
-    if (on) fcntl(ttyFd_, F_SETOWN, pid_);
     keysWatched = async;
     return on;
 #else
@@ -260,6 +245,18 @@ class ControllingTerminal final : public ByteTerminal {
     SetIoError(IoErrorFromErrno(errno, FileOperation::kRead));
     return kReadFailed;
   }
+
+#ifdef F_SETSIG
+  // The signal of the keys, set up once, at the first watch: a run that opens no file needs none.
+  // SIGURG rather than SIGIO: SIGIO from outside ends the process. This process is named its
+  // owner before O_ASYNC is first switched on: a terminal names its whole foreground process group
+  // only where no owner is named, and keeps the one named when O_ASYNC is switched off and on.
+  void SetKeysSignal() {
+    fcntl(ttyFd_, F_SETSIG, SIGURG);
+    fcntl(ttyFd_, F_SETOWN, ThisProcessId());
+    keysSignalSet_ = true;
+  }
+#endif
 
   void MakeBlocking(bool blocking) {
     const int flags = fcntl(ttyFd_, F_GETFL);
@@ -289,7 +286,7 @@ class ControllingTerminal final : public ByteTerminal {
   // non-blocking flag to wake a read (see WakeRead).
   int ttyFd_ = -1;
   bool writeGivenUp_ = false;
-  pid_t pid_ = 0;  // the owner of the keys' SIGURG
+  bool keysSignalSet_ = false;  // by SetKeysSignal
   struct termios rawSettings_ {};
   TypedQueue typed_;
 };

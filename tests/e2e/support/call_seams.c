@@ -109,6 +109,15 @@ static mode_t ModeArgument(int flags, va_list more) {
   return Creates(flags) ? va_arg(more, mode_t) : 0;
 }
 
+// An open of lottosz.dat, by either call, first sleeps LOTTO_OPEN_DELAY_MS.
+static void DelayOpen(const char* name) {
+  if (strcmp(name, "lottosz.dat") == 0) {
+    const int saved = errno;
+    SleepThrough(1000L * Setting("LOTTO_OPEN_DELAY_MS"));
+    errno = saved;
+  }
+}
+
 int open(const char* name, int flags, ...) {
   static int (*real)(const char*, int, ...);
   NEXT(real, "open");
@@ -117,11 +126,7 @@ int open(const char* name, int flags, ...) {
   const mode_t mode = ModeArgument(flags, more);
   va_end(more);
   if (Creates(flags) && Interrupted("INTERRUPTED_CREATES", &creates)) return -1;
-  if (strcmp(name, "lottosz.dat") == 0) {
-    const int saved = errno;
-    SleepThrough(1000L * Setting("LOTTO_OPEN_DELAY_MS"));
-    errno = saved;
-  }
+  DelayOpen(name);
   return real(name, flags, mode);
 }
 
@@ -137,6 +142,7 @@ int openat(int directory, const char* name, int flags, ...) {
     return -1;
   }
   if (Creates(flags) && Interrupted("INTERRUPTED_CREATES", &creates)) return -1;
+  DelayOpen(name);
   return real(directory, name, flags, mode);
 }
 
