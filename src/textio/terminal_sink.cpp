@@ -41,15 +41,15 @@ void TerminalSink::Append(const char* bytes, size_t length) {
   size_ += length;
 }
 
-// Room for the longest glyphs is made once for the run; each glyph's bytes are copied whole and
-// its length counted, so that the bytes past a shorter glyph are overwritten by the next.
+// Room for the longest glyphs is made once for the run; each glyph's entry is copied whole, one
+// word, and its length counted, so that the bytes past a shorter glyph are overwritten by the next.
 void TerminalSink::AppendGlyphs(const uint8_t* shown, int first, int end) {
-  Reserve(static_cast<size_t>(end - first) * sizeof(GlyphBytes::bytes));
+  Reserve(static_cast<size_t>(end - first) * sizeof(GlyphBytes));
   const GlyphTable& glyphs = glyphs_;
   char* out = buffer_ + size_;
   for (int column = first; column < end; ++column) {
     const GlyphBytes& glyph = glyphs[shown[column - 1]];
-    std::memcpy(out, glyph.bytes, sizeof glyph.bytes);
+    std::memcpy(out, &glyph, sizeof glyph);
     out += glyph.length;
   }
   size_ = static_cast<size_t>(out - buffer_);
