@@ -129,9 +129,9 @@ inline int TerminalSink::ShownGlyphsLength(const uint8_t* shown, int first, int 
 }
 
 // The shortest of a few equivalent ways from where the terminal's cursor is to (column, row); of
-// equal lengths the address. `shown` is the row the cursor goes to, as the terminal shows it
-// (null for a move to column 1). A move down to the next row, by LF or CR LF, is shorter than an
-// address.
+// equal lengths the address, and a control sequence rather than the glyphs written again. `shown`
+// is the row the cursor goes to, as the terminal shows it (null for a move to column 1). A move
+// down to the next row, by LF or CR LF, is shorter than an address.
 inline TerminalSink::Move TerminalSink::ShortestMove(int column, int row,
                                                      const uint8_t* shown) const {
   const TerminalCursor& at = cursor_;
@@ -156,12 +156,17 @@ inline TerminalSink::Move TerminalSink::MoveAlongTheRow(int column, const uint8_
   if (at.wrapPending || distance == 0) return {MoveKind::kAddress, Length(Address(column, at.row))};
   if (distance >= -3 && distance < 0) return {MoveKind::kBackspaces, -distance};
   if (distance < 0) {
-    return Shorter({MoveKind::kAddress, Length(Address(column, at.row))},
-                   {MoveKind::kLeft, Length(Left(-distance))});
+    const int addressLength = Length(Address(column, at.row));
+    const int leftLength = Length(Left(-distance));
+    return leftLength < addressLength ? Move{MoveKind::kLeft, leftLength}
+                                      : Move{MoveKind::kAddress, addressLength};
   }
-  const Move right{MoveKind::kRight, Length(Right(distance))};
-  if (distance > kLongestRewrittenGap) return right;
-  return Shorter(right, {MoveKind::kRewrite, ShownGlyphsLength(shown, at.column, column)});
+  const int rightLength = Length(Right(distance));
+  if (distance <= kLongestRewrittenGap) {
+    const int rewriteLength = ShownGlyphsLength(shown, at.column, column);
+    if (rewriteLength < rightLength) return {MoveKind::kRewrite, rewriteLength};
+  }
+  return {MoveKind::kRight, rightLength};
 }
 
 void TerminalSink::MoveTo(int column, int row, const uint8_t* shown) {

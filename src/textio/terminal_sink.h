@@ -56,10 +56,6 @@ class TerminalSink final : public DrawingSink {
     MoveKind kind;
     int length;
   };
-  // Of equal lengths the first.
-  static Move Shorter(Move first, Move second) {
-    return second.length < first.length ? second : first;
-  }
   // These three are inline in the source: only MoveTowards calls them, once for every run drawn.
   Move ShortestMove(int column, int row, const uint8_t* shown) const;
   Move MoveAlongTheRow(int column, const uint8_t* shown) const;
