@@ -5,6 +5,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
 
 namespace textio {
 namespace {
@@ -30,6 +31,33 @@ void LabelRows(Screen& screen) {
   for (int row = 1; row <= screen.Rows(); ++row) {
     screen.MoveCursor(1, row);
     Put(screen, "r" + std::to_string(row));
+  }
+}
+
+// Two screens of one size, each row labelled, no events told, the cursor at (column, row).
+std::pair<std::unique_ptr<Screen>, std::unique_ptr<Screen>> LabelledTwins(int columns, int rows,
+                                                                          int column, int row) {
+  std::pair twins{MakeScreen(columns, rows), MakeScreen(columns, rows)};
+  for (Screen* screen : {twins.first.get(), twins.second.get()}) {
+    LabelRows(*screen);
+    screen->ForgetEvents();
+    screen->MoveCursor(column, row);
+  }
+  return twins;
+}
+
+// Two screens of one size show the same cells and cursor and tell the same events.
+void ExpectSameScreens(const Screen& screen, const Screen& expected) {
+  EXPECT_EQ(screen.CursorColumn(), expected.CursorColumn());
+  EXPECT_EQ(screen.CursorRow(), expected.CursorRow());
+  EXPECT_EQ(screen.Events().scrolls, expected.Events().scrolls);
+  EXPECT_EQ(screen.Events().bells, expected.Events().bells);
+  EXPECT_EQ(screen.Events().firstDrawnRow, expected.Events().firstDrawnRow);
+  EXPECT_EQ(screen.Events().lastDrawnRow, expected.Events().lastDrawnRow);
+  for (int row = 1; row <= expected.Rows(); ++row) {
+    for (int column = 1; column <= expected.Columns(); ++column) {
+      EXPECT_EQ(screen.Cell(column, row), expected.Cell(column, row)) << column << "," << row;
+    }
   }
 }
 
@@ -233,22 +261,10 @@ TEST(ScreenTest, EraseBackDoesWhatBackspaceBlankBackspaceDo) {
         Place{2, 3, 1, 3}, Place{1, 3, 1, 3}, Place{1, 3, 1, 1}}) {
     SCOPED_TRACE(testing::Message() << place.columns << "x" << place.rows << " at " << place.column
                                     << "," << place.row);
-    auto erased = MakeScreen(place.columns, place.rows);
-    auto typed = MakeScreen(place.columns, place.rows);
-    for (Screen* screen : {erased.get(), typed.get()}) {
-      LabelRows(*screen);
-      screen->ForgetEvents();
-      screen->MoveCursor(place.column, place.row);
-    }
+    auto [erased, typed] = LabelledTwins(place.columns, place.rows, place.column, place.row);
     erased->EraseBack();
     Put(*typed, "\b \b");
-    EXPECT_EQ(erased->CursorColumn(), typed->CursorColumn());
-    EXPECT_EQ(erased->CursorRow(), typed->CursorRow());
-    EXPECT_EQ(erased->Events().scrolls, typed->Events().scrolls);
-    EXPECT_EQ(erased->Events().firstDrawnRow, typed->Events().firstDrawnRow);
-    EXPECT_EQ(erased->Events().lastDrawnRow, typed->Events().lastDrawnRow);
-    for (int row = 1; row <= place.rows; ++row)
-      EXPECT_EQ(RowText(*erased, row), RowText(*typed, row));
+    ExpectSameScreens(*erased, *typed);
   }
 }
 
@@ -273,26 +289,10 @@ TEST(ScreenTest, PutBytesDoesWhatPutByteDoesByteByByte) {
        }) {
     SCOPED_TRACE(testing::Message() << output.columns << "x" << output.rows << " at "
                                     << output.column << "," << output.row << ": " << output.bytes);
-    auto inRuns = MakeScreen(output.columns, output.rows);
-    auto byBytes = MakeScreen(output.columns, output.rows);
-    for (Screen* screen : {inRuns.get(), byBytes.get()}) {
-      LabelRows(*screen);
-      screen->ForgetEvents();
-      screen->MoveCursor(output.column, output.row);
-    }
+    auto [inRuns, byBytes] = LabelledTwins(output.columns, output.rows, output.column, output.row);
     inRuns->PutBytes(reinterpret_cast<const uint8_t*>(output.bytes.data()), output.bytes.size());
     Put(*byBytes, output.bytes);
-    EXPECT_EQ(inRuns->CursorColumn(), byBytes->CursorColumn());
-    EXPECT_EQ(inRuns->CursorRow(), byBytes->CursorRow());
-    EXPECT_EQ(inRuns->Events().scrolls, byBytes->Events().scrolls);
-    EXPECT_EQ(inRuns->Events().bells, byBytes->Events().bells);
-    EXPECT_EQ(inRuns->Events().firstDrawnRow, byBytes->Events().firstDrawnRow);
-    EXPECT_EQ(inRuns->Events().lastDrawnRow, byBytes->Events().lastDrawnRow);
-    for (int row = 1; row <= output.rows; ++row) {
-      for (int column = 1; column <= output.columns; ++column) {
-        EXPECT_EQ(inRuns->Cell(column, row), byBytes->Cell(column, row)) << column << "," << row;
-      }
-    }
+    ExpectSameScreens(*inRuns, *byBytes);
   }
 }
 
