@@ -252,15 +252,25 @@ void MoveCursor(uint8_t column, uint8_t row) {
   console->MoveCursor(column, row);
 }
 
+namespace {
+
+void PaintConsoleBeforeAWait() {
+  console->PaintBeforeAWait();
+}
+
 // Without a console (a test of the files alone) there is no terminal to paint.
+void OpenConsoleFile(TextStream& stream, std::string_view name, StreamMode mode) {
+  OpenFileStream(stream, name, mode, console != nullptr ? PaintConsoleBeforeAWait : nullptr);
+}
+
+}  // namespace
+
 void OpenRead(TextStream& stream, std::string_view name) {
-  if (console != nullptr) console->PaintBeforeAWait();
-  OpenFileStream(stream, name, StreamMode::kReading);
+  OpenConsoleFile(stream, name, StreamMode::kReading);
 }
 
 void OpenWrite(TextStream& stream, std::string_view name) {
-  if (console != nullptr) console->PaintBeforeAWait();
-  OpenFileStream(stream, name, StreamMode::kWriting);
+  OpenConsoleFile(stream, name, StreamMode::kWriting);
 }
 
 void StopOnIoError(SourceLocation where) {

@@ -151,11 +151,16 @@ void Append(TextStream& stream, const char* bytes, size_t length) {
 
 }  // namespace
 
-void OpenFileStream(TextStream& stream, std::string_view name, StreamMode mode) {
+void OpenFileStream(TextStream& stream, std::string_view name, StreamMode mode,
+                    void (*beforeAWait)()) {
   if (OperationsStopped()) return;
   const size_t length = name.size() < kLongestFileName ? name.size() : kLongestFileName;
   std::memcpy(stream.name, name.data(), length);
   stream.name[length] = '\0';
+  // The year file is painted before too: nothing is painted while it is written and flushed.
+  if (beforeAWait != nullptr && (mode == StreamMode::kWriting || !NamesARegularFile(stream.name))) {
+    beforeAWait();
+  }
   FileHandle handle;
   bool regular = false;
   RunBreakRule().CallThatCanWaitMade();

@@ -57,9 +57,11 @@ void PutLineEnd(TextStream& stream);
 int32_t GetNumber(TextStream& stream);
 void SkipLine(TextStream& stream);
 // Opens the disk file `name` for reading (kReading) or for writing anew (kWriting). The program
-// opens its files through the console's OpenRead and OpenWrite (program.h), which first bring the
-// terminal up to date: the open may wait.
-void OpenFileStream(TextStream& stream, std::string_view name, StreamMode mode);
+// opens its files through the console's OpenRead and OpenWrite (program.h), which give
+// `beforeAWait`: it brings the terminal up to date before the open, unless the file is one whose
+// open and reads do not wait (a regular file read).
+void OpenFileStream(TextStream& stream, std::string_view name, StreamMode mode,
+                    void (*beforeAWait)() = nullptr);
 void CloseStream(TextStream& stream);
 
 }  // namespace textio

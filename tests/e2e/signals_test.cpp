@@ -254,6 +254,17 @@ TEST_F(FileFromPipeTest, CtrlCTypedWhileTheFileIsReadShowsCtrlCAndEndsTheRun) {
       SameTerminalSettings(session_.InitialTerminalSettings(), session_.FinalTerminalSettings()));
 }
 
+// While the open of the pipe waits for a writer, the screen already shows the N typed ahead and
+// its echo.
+TEST_F(FileFromPipeTest, TheScreenIsDrawnBeforeTheOpenWaits) {
+  ASSERT_TRUE(WaitsInOpen());
+  EXPECT_TRUE(session_.PumpUntil([&] { return bool(ScreenIs(session_, WeekAskedScreen())); }))
+      << session_.Dump();
+  EXPECT_EQ(session_.Cursor(), (Position{1, 16}));
+  session_.Signal(SIGINT);
+  EXPECT_EQ(session_.WaitForExit(), 255);
+}
+
 TEST_F(FileFromPipeTest, SigintDuringTheFileOperationEndsWith255AndNoMessage) {
   ASSERT_TRUE(WaitsInOpen());
   session_.Signal(SIGINT);

@@ -299,6 +299,63 @@ TEST_F(TextStreamTest, ANamedPipeIsReadNoFurtherThanTheBufferAsks) {
   CloseStream(stream);
 }
 
+// Whether an open calls the console's paint first: not for a regular file read, whose open and
+// reads wait for no other program; for anything else, and for a file written.
+struct PaintCase {
+  const char* name;
+  StreamMode mode;
+  std::function<std::string(const ScratchDir&)> file;  // the name to open
+  int paints;
+};
+
+class OpenPaintTest : public testing::TestWithParam<PaintCase> {
+ protected:
+  static void CountPaint() { ++paints_; }
+  static inline int paints_ = 0;
+  unit::FreshIoErrors errors_;
+  ScratchDir dir_;
+};
+
+TEST_P(OpenPaintTest, PaintsFirstWhereTheOpenOrTheReadsMayWait) {
+  paints_ = 0;
+  const std::string name = GetParam().file(dir_);
+  // A writer holds a pipe open, so that its open for reading waits not.
+  const int writer = open(name.c_str(), O_RDWR | O_NONBLOCK | O_CLOEXEC);
+  TextStream stream;
+  OpenFileStream(stream, name, GetParam().mode, CountPaint);
+  EXPECT_EQ(paints_, GetParam().paints);
+  if (stream.mode != StreamMode::kClosed) CloseStream(stream);
+  if (writer >= 0) close(writer);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, OpenPaintTest,
+    testing::Values(PaintCase{"ARegularFileRead", StreamMode::kReading,
+                              [](const ScratchDir& d) {
+                                d.Write("in", "1");
+                                return d / "in";
+                              },
+                              0},
+                    PaintCase{"ARegularFileWritten", StreamMode::kWriting,
+                              [](const ScratchDir& d) {
+                                d.Write("out", "1");
+                                return d / "out";
+                              },
+                              1},
+                    PaintCase{"ANamedPipeRead", StreamMode::kReading,
+                              [](const ScratchDir& d) {
+                                EXPECT_EQ(mkfifo((d / "pipe").c_str(), 0600), 0);
+                                return d / "pipe";
+                              },
+                              1},
+                    PaintCase{"ADeviceRead", StreamMode::kReading,
+                              [](const ScratchDir&) { return std::string("/dev/null"); }, 1},
+                    PaintCase{"AMissingFileRead", StreamMode::kReading,
+                              [](const ScratchDir& d) { return d / "missing"; }, 1},
+                    PaintCase{"ADirectoryRead", StreamMode::kReading,
+                              [](const ScratchDir& d) { return d / ""; }, 1}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 TEST_F(TextStreamTest, TheEndOfTheDataYieldsZeroEveryTime) {
   for (const std::string data : {"", "5", "5\x1a 7", " 5 \x1a"}) {
     SCOPED_TRACE(data);

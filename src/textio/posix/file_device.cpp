@@ -478,6 +478,11 @@ void GiveUpWriting(int fd) {
 
 }  // namespace
 
+bool NamesARegularFile(const char* name) {
+  struct statx status;
+  return StatusOfName(name, 0, status) && S_ISREG(status.stx_mode);
+}
+
 uint16_t OpenDiskFile(const char* name, bool forWriting, FileHandle& handle, bool& regular) {
   regular = false;
   if (RunBreakRule().GivesUpOpening()) return kGivenUpByBreak;

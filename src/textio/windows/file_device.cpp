@@ -324,6 +324,11 @@ void GiveUpWriting(HANDLE file) {
 }  // namespace
 
 // A directory cannot be opened as a file: the system refuses it with access denied.
+// The console is drawn before every open: a name cannot tell a pipe or a device here as cheaply.
+bool NamesARegularFile(const char*) {
+  return false;
+}
+
 uint16_t OpenDiskFile(const char* name, bool forWriting, FileHandle& handle, bool& regular) {
   regular = false;
   if (RunBreakRule().GivesUpOpening()) return kGivenUpByBreak;
