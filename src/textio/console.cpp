@@ -59,7 +59,7 @@ Console::Console(Terminal& terminal, const TerminalCharset& charset, SourceUnits
 void Console::MoveOutputOntoScreen() {
   if (output_.position == 0) return;
   screenChanged_ = true;
-  for (size_t i = 0; i < output_.position; ++i) screen_.PutByte(output_.buffer[i]);
+  screen_.PutBytes(output_.buffer, output_.position);
   output_.position = 0;
 }
 

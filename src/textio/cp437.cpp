@@ -51,27 +51,15 @@ int Cp437UpperByteFor(char32_t ch) {
   return -1;
 }
 
-size_t EncodeUtf8(char32_t ch, char* out) {
-  if (ch < 0x80) {
-    out[0] = static_cast<char>(ch);
-    return 1;
-  }
-  if (ch < 0x800) {
-    out[0] = static_cast<char>(0xC0 | (ch >> 6));
-    out[1] = static_cast<char>(0x80 | (ch & 0x3F));
-    return 2;
-  }
-  if (ch < 0x10000) {
-    out[0] = static_cast<char>(0xE0 | (ch >> 12));
-    out[1] = static_cast<char>(0x80 | ((ch >> 6) & 0x3F));
-    out[2] = static_cast<char>(0x80 | (ch & 0x3F));
-    return 3;
-  }
-  out[0] = static_cast<char>(0xF0 | (ch >> 18));
-  out[1] = static_cast<char>(0x80 | ((ch >> 12) & 0x3F));
-  out[2] = static_cast<char>(0x80 | ((ch >> 6) & 0x3F));
-  out[3] = static_cast<char>(0x80 | (ch & 0x3F));
-  return 4;
+const GlyphTable& Utf8Glyphs() {
+  static constexpr GlyphTable kTable = [] {
+    GlyphTable table{};
+    for (size_t byte = 0; byte < 256; ++byte) {
+      table[byte].length = static_cast<uint8_t>(EncodeUtf8(kGlyphs[byte], table[byte].bytes));
+    }
+    return table;
+  }();
+  return kTable;
 }
 
 }  // namespace textio

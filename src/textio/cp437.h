@@ -1,6 +1,7 @@
 // Code page 437: the byte encoding of every text the program shows, and its Unicode characters.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 
@@ -15,6 +16,37 @@ char32_t Cp437Glyph(uint8_t byte);
 int Cp437UpperByteFor(char32_t ch);
 
 // Writes `ch` as UTF-8 into `out` (room for 4 bytes) and returns the byte count.
-size_t EncodeUtf8(char32_t ch, char* out);
+constexpr size_t EncodeUtf8(char32_t ch, char* out) {
+  if (ch < 0x80) {
+    out[0] = static_cast<char>(ch);
+    return 1;
+  }
+  if (ch < 0x800) {
+    out[0] = static_cast<char>(0xC0 | (ch >> 6));
+    out[1] = static_cast<char>(0x80 | (ch & 0x3F));
+    return 2;
+  }
+  if (ch < 0x10000) {
+    out[0] = static_cast<char>(0xE0 | (ch >> 12));
+    out[1] = static_cast<char>(0x80 | ((ch >> 6) & 0x3F));
+    out[2] = static_cast<char>(0x80 | (ch & 0x3F));
+    return 3;
+  }
+  out[0] = static_cast<char>(0xF0 | (ch >> 18));
+  out[1] = static_cast<char>(0x80 | ((ch >> 12) & 0x3F));
+  out[2] = static_cast<char>(0x80 | ((ch >> 6) & 0x3F));
+  out[3] = static_cast<char>(0x80 | (ch & 0x3F));
+  return 4;
+}
+
+// The bytes a terminal needs to show one code page 437 byte.
+struct GlyphBytes {
+  char bytes[7];
+  uint8_t length;
+};
+using GlyphTable = std::array<GlyphBytes, 256>;
+
+// The table for a UTF-8 terminal, made when the program is compiled.
+const GlyphTable& Utf8Glyphs();
 
 }  // namespace textio

@@ -49,6 +49,26 @@ void Screen::Act(uint8_t byte) {
   }
 }
 
+void Screen::PutBytes(const uint8_t* bytes, size_t count) {
+  const uint8_t* const end = bytes + count;
+  while (bytes < end) {
+    const uint8_t* const rowEnd =
+        bytes + std::min(static_cast<ptrdiff_t>(columns_ - cursorColumn_ + 1), end - bytes);
+    const uint8_t* drawn = bytes;
+    while (drawn < rowEnd && IsDrawn(*drawn)) ++drawn;
+    if (drawn == bytes) {
+      Act(*bytes++);
+      continue;
+    }
+    const int length = static_cast<int>(drawn - bytes);
+    std::memcpy(cells_ + Index(cursorColumn_, cursorRow_), bytes, static_cast<size_t>(length));
+    NoteDrawnRow(cursorRow_);
+    cursorColumn_ += length;
+    if (cursorColumn_ > columns_) WrapToNextRow();
+    bytes = drawn;
+  }
+}
+
 // In the first column the backspaces do not move the cursor, and the blank is drawn there.
 void Screen::EraseBackAtFirstColumn() {
   PutByte(kBackspace);

@@ -1,6 +1,7 @@
 // The character-cell screen: the authority on what the console shows. Pure: no system calls.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "textio/control_bytes.h"
@@ -45,12 +46,15 @@ class Screen {
   // One byte of output: bell, backspace, CR and LF act; every other byte is drawn. Inline: the echo
   // of every key and every byte of output comes through here.
   void PutByte(uint8_t byte) {
-    if (byte > kCarriageReturn || !ActsOn(byte)) {
+    if (IsDrawn(byte)) {
       Draw(byte);
     } else {
       Act(byte);
     }
   }
+  // Bytes of output, as PutByte would take them one by one: the bytes drawn between those that act
+  // are copied into a row at a time.
+  void PutBytes(const uint8_t* bytes, size_t count);
   // The echo of an erased character, backspace, blank and backspace, as one operation: away from
   // the first column it blanks the cell before the cursor and leaves the cursor there.
   void EraseBack() {
@@ -82,8 +86,11 @@ class Screen {
     if (slot >= rows_) slot -= rows_;
     return slot * columns_ + (column - 1);
   }
-  static constexpr bool ActsOn(uint8_t byte) {
-    return byte == kBell || byte == kBackspace || byte == kCarriageReturn || byte == kLineFeed;
+  // The bytes that act, one bit each: a test of a bit is a few instructions, inline.
+  static constexpr uint32_t kActingBytes =
+      1u << kBell | 1u << kBackspace | 1u << kCarriageReturn | 1u << kLineFeed;
+  static constexpr bool IsDrawn(uint8_t byte) {
+    return byte > kCarriageReturn || (kActingBytes >> byte & 1u) == 0;
   }
   void Act(uint8_t byte);
   void EraseBackAtFirstColumn();

@@ -89,18 +89,30 @@ void ScreenPainter::PaintRow(const Screen& screen, int row, const Area& shown) {
   const uint8_t* cells = screen.Row(row);
   const int columns = shown.columns;
   if (std::memcmp(drawn, cells, static_cast<size_t>(columns)) == 0) return;
-  int column = 1;
-  while (column <= columns) {
-    if (cells[column - 1] == drawn[column - 1]) {
-      ++column;
-      continue;
-    }
+  for (int column = SameCellsEnd(cells, drawn, 1, columns); column <= columns;
+       column = SameCellsEnd(cells, drawn, column, columns)) {
     const int first = column;
-    for (; column <= columns && cells[column - 1] != drawn[column - 1]; ++column) {
-      drawn[column - 1] = cells[column - 1];
-    }
+    while (column <= columns && cells[column - 1] != drawn[column - 1]) ++column;
+    std::memcpy(drawn + first - 1, cells + first - 1, static_cast<size_t>(column - first));
     sink_.DrawCells(row, first, column - 1, drawn);
   }
+}
+
+// The first column from `column` on whose cell differs from the one shown, or columns + 1. Most of
+// a row is the same as shown, long runs of blanks: they are compared eight cells at a time.
+int ScreenPainter::SameCellsEnd(const uint8_t* cells, const uint8_t* drawn, int column,
+                                int columns) {
+  const auto eightCells = [](const uint8_t* from) {
+    uint64_t word;
+    std::memcpy(&word, from, sizeof word);
+    return word;
+  };
+  while (column + 7 <= columns &&
+         eightCells(cells + column - 1) == eightCells(drawn + column - 1)) {
+    column += 8;
+  }
+  while (column <= columns && cells[column - 1] == drawn[column - 1]) ++column;
+  return column;
 }
 
 }  // namespace textio

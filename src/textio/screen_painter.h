@@ -44,6 +44,7 @@ class ScreenPainter {
   void Reset(const Screen& screen);
   RowRange Scroll(int bottomRow, int rows);
   void PaintRow(const Screen& screen, int row, const Area& shown);
+  static int SameCellsEnd(const uint8_t* cells, const uint8_t* drawn, int column, int columns);
   uint8_t* ShadowRow(int row) { return shadow_ + (row - 1) * shadowColumns_; }
 
   DrawingSink& sink_;

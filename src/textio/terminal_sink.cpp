@@ -2,7 +2,6 @@
 
 #include <cstring>
 
-#include "textio/cp437.h"
 #include "textio/decimal.h"
 
 namespace textio {
@@ -11,42 +10,68 @@ namespace {
 // Erases every cell and leaves the cursor where it was.
 constexpr char kClear[] = "\x1b[2J";
 
-// ESC [, the parameters that are not 0 separated by ";", and `final`: the control sequences of
-// cursor moves, built without the C library's formatted output. Ends with NUL; returns the length.
-int ControlSequence(char* out, int first, int second, char final) {
-  size_t length = 0;
-  out[length++] = '\x1b';
-  out[length++] = '[';
-  if (first != 0) length += FormatDecimal(first, out + length);
-  if (second != 0) {
-    out[length++] = ';';
-    length += FormatDecimal(second, out + length);
-  }
-  out[length++] = final;
-  out[length] = '\0';
-  return static_cast<int>(length);
+// The parameters are cell counts, at most kMaxScreenSide: up to three digits.
+constexpr int ParameterLength(int parameter) {
+  return parameter == 0 ? 0 : parameter < 10 ? 1 : parameter < 100 ? 2 : 3;
+}
+
+constexpr int Length(ControlSequence sequence) {
+  return 3 + ParameterLength(sequence.first) +
+         (sequence.second != 0 ? 1 + ParameterLength(sequence.second) : 0);
+}
+
+// The sequences of cursor moves, each as short as its terminal takes it: a parameter 1 may be left
+// out of an address and of a move to the right.
+constexpr ControlSequence Address(int column, int row) {
+  return column == 1 ? ControlSequence{row == 1 ? 0 : row, 0, 'H'}
+                     : ControlSequence{row, column, 'H'};
+}
+constexpr ControlSequence Left(int distance) {
+  return {distance, 0, 'D'};
+}
+constexpr ControlSequence Right(int distance) {
+  return {distance == 1 ? 0 : distance, 0, 'C'};
 }
 
 }  // namespace
 
-GlyphTable Utf8Glyphs() {
-  GlyphTable table{};
-  for (size_t byte = 0; byte < 256; ++byte) {
-    GlyphBytes& glyph = table[byte];
-    glyph.length =
-        static_cast<uint8_t>(EncodeUtf8(Cp437Glyph(static_cast<uint8_t>(byte)), glyph.bytes));
-  }
-  return table;
-}
-
 void TerminalSink::Append(const char* bytes, size_t length) {
-  if (size_ + length > sizeof buffer_) Flush();
+  Reserve(length);
   std::memcpy(buffer_ + size_, bytes, length);
   size_ += length;
 }
 
+// Room for the longest glyphs is made once for the run; each glyph's entry is copied whole, one
+// word, and its length counted, so that the bytes past a shorter glyph are overwritten by the next.
+void TerminalSink::AppendGlyphs(const uint8_t* shown, int first, int end) {
+  Reserve(static_cast<size_t>(end - first) * sizeof(GlyphBytes));
+  const GlyphTable& glyphs = glyphs_;
+  char* out = buffer_ + size_;
+  for (int column = first; column < end; ++column) {
+    const GlyphBytes& glyph = glyphs[shown[column - 1]];
+    std::memcpy(out, &glyph, sizeof glyph);
+    out += glyph.length;
+  }
+  size_ = static_cast<size_t>(out - buffer_);
+}
+
 void TerminalSink::Append(const char* text) {
   Append(text, std::strlen(text));
+}
+
+// Built without the C library's formatted output.
+void TerminalSink::AppendSequence(ControlSequence sequence) {
+  Reserve(4 + 2 * kLongestDecimal);
+  char* out = buffer_ + size_;
+  *out++ = '\x1b';
+  *out++ = '[';
+  if (sequence.first != 0) out += FormatDecimal(sequence.first, out);
+  if (sequence.second != 0) {
+    *out++ = ';';
+    out += FormatDecimal(sequence.second, out);
+  }
+  *out++ = sequence.final;
+  size_ = static_cast<size_t>(out - buffer_);
 }
 
 void TerminalSink::Flush() {
@@ -61,9 +86,7 @@ void TerminalSink::BeginPaint(int columns, int rows) {
 
 void TerminalSink::SetScrollRegion(int bottom) {
   if (bottom != 0) {
-    char region[24];
-    ControlSequence(region, 1, bottom, 'r');
-    Append(region);
+    AppendSequence({1, bottom, 'r'});
     scrollRegionSet_ = 1;
     cursor_.known = false;  // setting a scroll region homes the cursor
   } else if (scrollRegionSet_) {
@@ -85,11 +108,7 @@ void TerminalSink::ScrollUp(int bottom, int count) {
 }
 
 void TerminalSink::DrawCells(int row, int first, int last, const uint8_t* shown) {
-  MoveTo(first, row, shown);
-  for (int column = first; column <= last; ++column) {
-    const GlyphBytes& glyph = glyphs_[shown[column - 1]];
-    Append(glyph.bytes, glyph.length);
-  }
+  AppendGlyphs(shown, MoveTowards(first, row, shown), last + 1);
   cursor_.column = last + 1;
   if (cursor_.column > columns_) {
     cursor_.column = columns_;
@@ -103,68 +122,75 @@ void TerminalSink::PlaceCursor(int column, int row, const uint8_t* shown) {
 
 // The length of the glyphs that the terminal shows from `first` up to `end` on the row `shown`:
 // writing them again moves the cursor there and changes nothing.
-int TerminalSink::ShownGlyphsLength(const uint8_t* shown, int first, int end) const {
+inline int TerminalSink::ShownGlyphsLength(const uint8_t* shown, int first, int end) const {
   int length = 0;
   for (int column = first; column < end; ++column) length += glyphs_[shown[column - 1]].length;
   return length;
 }
 
-void TerminalSink::AppendShownGlyphs(const uint8_t* shown, int first, int end) {
-  for (int column = first; column < end; ++column) {
-    const GlyphBytes& glyph = glyphs_[shown[column - 1]];
-    Append(glyph.bytes, glyph.length);
-  }
-}
-
-TerminalSink::Move TerminalSink::SequenceMove(int first, int second, char final) {
-  const int length =
-      3 + (first != 0 ? static_cast<int>(DecimalDigits(static_cast<uint32_t>(first))) : 0) +
-      (second != 0 ? 1 + static_cast<int>(DecimalDigits(static_cast<uint32_t>(second))) : 0);
-  return {MoveKind::kSequence, length, first, second, final};
-}
-
 // The shortest of a few equivalent ways from where the terminal's cursor is to (column, row); of
-// equal lengths the first found. `shown` is the row the cursor goes to, as the terminal shows it
-// (null for a move to column 1).
-TerminalSink::Move TerminalSink::ShortestMove(int column, int row, const uint8_t* shown) const {
+// equal lengths the address, and a control sequence rather than the glyphs written again. `shown`
+// is the row the cursor goes to, as the terminal shows it (null for a move to column 1). A move
+// down to the next row, by LF or CR LF, is shorter than an address.
+inline TerminalSink::Move TerminalSink::ShortestMove(int column, int row,
+                                                     const uint8_t* shown) const {
   const TerminalCursor& at = cursor_;
-  Move best =
-      column == 1 ? SequenceMove(row == 1 ? 0 : row, 0, 'H') : SequenceMove(row, column, 'H');
-  auto consider = [&best](const Move& candidate) {
-    if (candidate.length < best.length) best = candidate;
-  };
   // On a one-column screen a CR after the last glyph does not move the cursor, and some terminals
   // then keep the wrap pending: only an absolute address is safe.
   const bool relativeMovesSafe = at.known && !(at.wrapPending && at.column == 1);
-  if (!relativeMovesSafe) return best;
-  if (at.row == row && column == 1) consider({MoveKind::kReturn, 1});
-  if (at.row + 1 == row && at.row < rows_) {
-    if (column == 1) consider({MoveKind::kNextRow, 2});
-    if (column == at.column && !at.wrapPending) consider({MoveKind::kDown, 1});
+  if (relativeMovesSafe && at.row == row) return MoveAlongTheRow(column, shown);
+  if (relativeMovesSafe && at.row + 1 == row && at.row < rows_) {
+    if (column == at.column && !at.wrapPending) return {MoveKind::kDown, 1};
+    if (column == 1) return {MoveKind::kNextRow, 2};
   }
-  if (at.row == row && !at.wrapPending && column != 1) {
-    const int distance = column - at.column;
-    if (distance < 0 && distance >= -3) consider({MoveKind::kBackspaces, -distance});
-    if (distance < 0) consider(SequenceMove(-distance, 0, 'D'));
-    if (distance > 0) consider(SequenceMove(distance == 1 ? 0 : distance, 0, 'C'));
-    if (distance > 0 && distance <= kLongestRewrittenGap)
-      consider({MoveKind::kRewrite, ShownGlyphsLength(shown, at.column, column)});
-  }
-  return best;
+  return {MoveKind::kAddress, Length(Address(column, row))};
 }
 
-// Moves the terminal's cursor by the shortest way; only that one is written out.
-void TerminalSink::MoveTo(int column, int row, const uint8_t* shown) {
+// On the cursor's row. CR, backspaces, and a move to the right are shorter than an address (the
+// move's distance has no more digits than the column); a far move to the left may not be. The
+// shown glyphs are written again only where that is shorter than a move to the right.
+inline TerminalSink::Move TerminalSink::MoveAlongTheRow(int column, const uint8_t* shown) const {
   const TerminalCursor& at = cursor_;
-  if (at.known && !at.wrapPending && at.column == column && at.row == row) return;
+  if (column == 1) return {MoveKind::kReturn, 1};
+  const int distance = column - at.column;
+  if (at.wrapPending || distance == 0) return {MoveKind::kAddress, Length(Address(column, at.row))};
+  if (distance >= -3 && distance < 0) return {MoveKind::kBackspaces, -distance};
+  if (distance < 0) {
+    const int addressLength = Length(Address(column, at.row));
+    const int leftLength = Length(Left(-distance));
+    return leftLength < addressLength ? Move{MoveKind::kLeft, leftLength}
+                                      : Move{MoveKind::kAddress, addressLength};
+  }
+  const int rightLength = Length(Right(distance));
+  if (distance <= kLongestRewrittenGap) {
+    const int rewriteLength = ShownGlyphsLength(shown, at.column, column);
+    if (rewriteLength < rightLength) return {MoveKind::kRewrite, rewriteLength};
+  }
+  return {MoveKind::kRight, rightLength};
+}
+
+void TerminalSink::MoveTo(int column, int row, const uint8_t* shown) {
+  AppendGlyphs(shown, MoveTowards(column, row, shown), column);
+}
+
+// Moves the terminal's cursor by the shortest way, and writes only that one out; but where that
+// is to write the shown glyphs again, they are left to the caller, from the column returned (the
+// cursor's; else `column`), to be written with the cells that follow them.
+int TerminalSink::MoveTowards(int column, int row, const uint8_t* shown) {
+  TerminalCursor& at = cursor_;
+  if (at.known && !at.wrapPending && at.column == column && at.row == row) return column;
   const Move move = ShortestMove(column, row, shown);
+  int glyphsFrom = column;
   switch (move.kind) {
-    case MoveKind::kSequence: {
-      char sequence[24];
-      Append(sequence,
-             static_cast<size_t>(ControlSequence(sequence, move.first, move.second, move.final)));
+    case MoveKind::kAddress:
+      AppendSequence(Address(column, row));
       break;
-    }
+    case MoveKind::kLeft:
+      AppendSequence(Left(at.column - column));
+      break;
+    case MoveKind::kRight:
+      AppendSequence(Right(column - at.column));
+      break;
     case MoveKind::kReturn:
       Append("\r", 1);
       break;
@@ -178,10 +204,11 @@ void TerminalSink::MoveTo(int column, int row, const uint8_t* shown) {
       Append("\b\b\b", static_cast<size_t>(move.length));
       break;
     case MoveKind::kRewrite:
-      AppendShownGlyphs(shown, at.column, column);
+      glyphsFrom = at.column;
       break;
   }
-  cursor_ = {column, row, true, false};
+  at = {column, row, true, false};
+  return glyphsFrom;
 }
 
 }  // namespace textio

@@ -3,25 +3,22 @@
 // bytes go to a byte sink.
 #pragma once
 
-#include <array>
 #include <cstddef>
 #include <cstdint>
 
 #include "textio/byte_sink.h"
+#include "textio/cp437.h"
 #include "textio/drawing_sink.h"
 #include "textio/signal_flag.h"
 
 namespace textio {
 
-// The bytes a terminal needs to show one code page 437 byte.
-struct GlyphBytes {
-  char bytes[7];
-  uint8_t length;
+// ESC [, the parameters that are not 0 separated by ";", and the final byte.
+struct ControlSequence {
+  int first;
+  int second;
+  char final;
 };
-using GlyphTable = std::array<GlyphBytes, 256>;
-
-// The table for a UTF-8 terminal.
-GlyphTable Utf8Glyphs();
 
 class TerminalSink final : public DrawingSink {
  public:
@@ -46,7 +43,9 @@ class TerminalSink final : public DrawingSink {
   static constexpr int kLongestRewrittenGap = 3;
   // The ways of moving the cursor, weighed by their lengths before any is written out.
   enum class MoveKind : uint8_t {
-    kSequence,  // a control sequence: an address, or a move left or right
+    kAddress,  // CSI row;column H
+    kLeft,     // CSI n D
+    kRight,    // CSI n C
     kReturn,
     kNextRow,  // CR LF
     kDown,     // LF
@@ -56,17 +55,22 @@ class TerminalSink final : public DrawingSink {
   struct Move {
     MoveKind kind;
     int length;
-    int first = 0;  // a control sequence's parameters and final byte
-    int second = 0;
-    char final = 0;
   };
-  static Move SequenceMove(int first, int second, char final);
+  // These three are inline in the source: only MoveTowards calls them, once for every run drawn.
   Move ShortestMove(int column, int row, const uint8_t* shown) const;
+  Move MoveAlongTheRow(int column, const uint8_t* shown) const;
   int ShownGlyphsLength(const uint8_t* shown, int first, int end) const;
-  void AppendShownGlyphs(const uint8_t* shown, int first, int end);
   void MoveTo(int column, int row, const uint8_t* shown);
+  int MoveTowards(int column, int row, const uint8_t* shown);
+  // Room for `length` more bytes: what waits is written first when they would not fit.
+  void Reserve(size_t length) {
+    if (size_ + length > sizeof buffer_) Flush();
+  }
   void Append(const char* bytes, size_t length);
   void Append(const char* text);
+  void AppendSequence(ControlSequence sequence);
+  // The glyphs of the cells `first` up to `end` of the row `shown`.
+  void AppendGlyphs(const uint8_t* shown, int first, int end);
   void Flush();
 
   // Where the terminal's cursor is. After a glyph in the last column the terminal defers its wrap;

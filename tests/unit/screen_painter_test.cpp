@@ -255,7 +255,15 @@ INSTANTIATE_TEST_SUITE_P(
                   {1, 5},
                   {},
                   {4, 5},
-                  "\x1b[3C"}));
+                  "\x1b[3C"},
+        BytesCase{"ForwardByCsiCWhereTheGlyphsAreAsLong",
+                  "\x82\x82\x82\x82",
+                  {1, 5},
+                  {},
+                  {3, 5},
+                  "\x1b[2C"},
+        BytesCase{
+            "ForwardOneByCsiCWhereTheGlyphIsAsLong", "\xc4\xc4", {1, 5}, {}, {2, 5}, "\x1b[C"}));
 
 INSTANTIATE_TEST_SUITE_P(
     Cells, PaintedBytesTest,
@@ -293,6 +301,19 @@ INSTANTIATE_TEST_SUITE_P(
                   {{{79, 5}, "Z"}},
                   {80, 5},
                   " Z"}));
+
+// Far to the left on a wide screen CSI D may take as many bytes as an address, which then goes.
+TEST_F(ScreenPainterTest, AFarMoveLeftTakesTheAddressWhereNoLonger) {
+  screen_ = std::make_unique<Screen>(200, 25);
+  screen_->MoveCursor(150, 5);
+  Paint();
+  screen_->MoveCursor(10, 5);
+  EXPECT_EQ(Paint(), "\x1b[140D");
+  screen_->MoveCursor(150, 5);
+  Paint();
+  screen_->MoveCursor(5, 5);
+  EXPECT_EQ(Paint(), "\x1b[5;5H") << "CSI 145 D is as long";
+}
 
 // ---- A window of another size than the screen's ----
 

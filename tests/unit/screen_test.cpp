@@ -5,6 +5,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
 
 namespace textio {
 namespace {
@@ -30,6 +31,33 @@ void LabelRows(Screen& screen) {
   for (int row = 1; row <= screen.Rows(); ++row) {
     screen.MoveCursor(1, row);
     Put(screen, "r" + std::to_string(row));
+  }
+}
+
+// Two screens of one size, each row labelled, no events told, the cursor at (column, row).
+std::pair<std::unique_ptr<Screen>, std::unique_ptr<Screen>> LabelledTwins(int columns, int rows,
+                                                                          int column, int row) {
+  std::pair twins{MakeScreen(columns, rows), MakeScreen(columns, rows)};
+  for (Screen* screen : {twins.first.get(), twins.second.get()}) {
+    LabelRows(*screen);
+    screen->ForgetEvents();
+    screen->MoveCursor(column, row);
+  }
+  return twins;
+}
+
+// Two screens of one size show the same cells and cursor and tell the same events.
+void ExpectSameScreens(const Screen& screen, const Screen& expected) {
+  EXPECT_EQ(screen.CursorColumn(), expected.CursorColumn());
+  EXPECT_EQ(screen.CursorRow(), expected.CursorRow());
+  EXPECT_EQ(screen.Events().scrolls, expected.Events().scrolls);
+  EXPECT_EQ(screen.Events().bells, expected.Events().bells);
+  EXPECT_EQ(screen.Events().firstDrawnRow, expected.Events().firstDrawnRow);
+  EXPECT_EQ(screen.Events().lastDrawnRow, expected.Events().lastDrawnRow);
+  for (int row = 1; row <= expected.Rows(); ++row) {
+    for (int column = 1; column <= expected.Columns(); ++column) {
+      EXPECT_EQ(screen.Cell(column, row), expected.Cell(column, row)) << column << "," << row;
+    }
   }
 }
 
@@ -233,22 +261,38 @@ TEST(ScreenTest, EraseBackDoesWhatBackspaceBlankBackspaceDo) {
         Place{2, 3, 1, 3}, Place{1, 3, 1, 3}, Place{1, 3, 1, 1}}) {
     SCOPED_TRACE(testing::Message() << place.columns << "x" << place.rows << " at " << place.column
                                     << "," << place.row);
-    auto erased = MakeScreen(place.columns, place.rows);
-    auto typed = MakeScreen(place.columns, place.rows);
-    for (Screen* screen : {erased.get(), typed.get()}) {
-      LabelRows(*screen);
-      screen->ForgetEvents();
-      screen->MoveCursor(place.column, place.row);
-    }
+    auto [erased, typed] = LabelledTwins(place.columns, place.rows, place.column, place.row);
     erased->EraseBack();
     Put(*typed, "\b \b");
-    EXPECT_EQ(erased->CursorColumn(), typed->CursorColumn());
-    EXPECT_EQ(erased->CursorRow(), typed->CursorRow());
-    EXPECT_EQ(erased->Events().scrolls, typed->Events().scrolls);
-    EXPECT_EQ(erased->Events().firstDrawnRow, typed->Events().firstDrawnRow);
-    EXPECT_EQ(erased->Events().lastDrawnRow, typed->Events().lastDrawnRow);
-    for (int row = 1; row <= place.rows; ++row)
-      EXPECT_EQ(RowText(*erased, row), RowText(*typed, row));
+    ExpectSameScreens(*erased, *typed);
+  }
+}
+
+// Output is taken a run of bytes at a time; it leaves the screen as the bytes one by one would,
+// where a run wraps at the last column, scrolls at the bottom row, and has bytes that act amid it.
+TEST(ScreenTest, PutBytesDoesWhatPutByteDoesByteByByte) {
+  using namespace std::string_view_literals;
+  struct Output {
+    int columns, rows, column, row;
+    std::string_view bytes;
+  };
+  for (const Output output : {
+           Output{80, 25, 10, 3, "plain text"},
+           Output{10, 4, 6, 2, "wraps past the end of rows"},
+           Output{10, 4, 6, 2, "ends at10"},
+           Output{10, 4, 1, 4, "scrolls up at the bottom row, twice"},
+           Output{10, 4, 3, 3,
+                  "a\a\bb\r\nc\x01\x00"
+                  "d\x1b\t\x0e"sv},
+           Output{1, 3, 1, 2, "ab\ncd"},
+           Output{80, 25, 80, 25, "\b\b\bxyz\r"},
+       }) {
+    SCOPED_TRACE(testing::Message() << output.columns << "x" << output.rows << " at "
+                                    << output.column << "," << output.row << ": " << output.bytes);
+    auto [inRuns, byBytes] = LabelledTwins(output.columns, output.rows, output.column, output.row);
+    inRuns->PutBytes(reinterpret_cast<const uint8_t*>(output.bytes.data()), output.bytes.size());
+    Put(*byBytes, output.bytes);
+    ExpectSameScreens(*inRuns, *byBytes);
   }
 }
 
