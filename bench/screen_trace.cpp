@@ -1,7 +1,7 @@
 // The lower bound of the bytes a terminal must receive for a run, computed from the run itself.
 //
 // Linked into lotto_traced, which is lotto with the screen model's operations wrapped by the
-// linker (--wrap): every Clear, MoveCursor and PutByte that the program's statements and the key
+// linker (--wrap): every Clear, MoveCursor and PutByte (PutBytes a byte at a time) that the program's statements and the key
 // echo make on the screen model passes through here first, and so does the exit; the controlling
 // terminal comes wrapped, so that every wait for a key passes here too. From them an ideal terminal
 // writer is replayed that pays
@@ -218,6 +218,11 @@ void __wrap__ZN6textio6Screen7PutByteEh(Screen* screen, uint8_t byte) {
       Draw(*screen, column, row, byte);
       if (atBottom && column == screen->Columns()) Scroll(*screen);
   }
+}
+
+// A run of output bytes, counted as PutByte takes them one by one.
+void __wrap__ZN6textio6Screen8PutBytesEPKhm(Screen* screen, const uint8_t* bytes, size_t count) {
+  for (size_t i = 0; i < count; ++i) __wrap__ZN6textio6Screen7PutByteEh(screen, bytes[i]);
 }
 
 // A run of keys taken at once is echoed straight into the cells, out of sight of the wrapped
