@@ -1,10 +1,10 @@
 // The lower bound of the bytes a terminal must receive for a run, computed from the run itself.
 //
 // Linked into lotto_traced, which is lotto with the screen model's operations wrapped by the
-// linker (--wrap): every Clear, MoveCursor and PutByte (PutBytes a byte at a time) that the program's statements and the key
-// echo make on the screen model passes through here first, and so does the exit; the controlling
-// terminal comes wrapped, so that every wait for a key passes here too. From them an ideal terminal
-// writer is replayed that pays
+// linker (--wrap): every Clear, MoveCursor and PutByte (PutBytes a byte at a time) that the
+// program's statements and the key echo make on the screen model passes through here first, and so
+// does the exit; the controlling terminal comes wrapped, so that every wait for a key passes here
+// too. From them an ideal terminal writer is replayed that pays
 //   - the UTF-8 bytes of every character drawn (each byte that lands in a cell),
 //   - one shortest cursor move for each place where the cursor must jump: before a character
 //     drawn away from where the last one left it, and where the program waits for a key or ends;

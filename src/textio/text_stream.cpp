@@ -49,8 +49,9 @@ class DiskFile final : public StreamDevice {
     uint8_t* const into = stream.readsAhead ? readAhead.bytes : stream.buffer;
     RunBreakRule().CallThatCanWaitMade();
     size_t got;
-    const uint16_t failure = ReadDiskFile(
-        stream.handle, into, stream.readsAhead ? kReadAheadSize : kStreamBufferSize, got);
+    const size_t room = stream.readsAhead ? stream.nextBlock : kStreamBufferSize;
+    stream.nextBlock = kReadAheadSize;
+    const uint16_t failure = ReadDiskFile(stream.handle, into, room, got);
     RecordFailure(failure);
     stream.held = into;
     stream.position = 0;
@@ -176,6 +177,7 @@ void OpenFileStream(TextStream& stream, std::string_view name, StreamMode mode,
   stream.end = 0;
   stream.atEnd = false;
   stream.readsAhead = mode == StreamMode::kReading && !readAhead.taken && regular;
+  stream.nextBlock = kFirstBlockSize;
   if (stream.readsAhead) readAhead.taken = true;
 }
 

@@ -14,8 +14,11 @@ namespace textio {
 enum class StreamMode : uint8_t { kClosed, kReading, kWriting };
 
 // A stream's buffer: a file is written 128 bytes a call, a named pipe or a device read so, and a
-// typed line is built in it. A regular file is read in blocks of its own (kReadAheadSize).
+// typed line is built in it. A regular file is read in blocks of its own (kReadAheadSize), the
+// first one smaller: a file of a few hundred bytes, or one whose numbers all come first, is read
+// without the pages of a whole block filled and copied.
 constexpr size_t kStreamBufferSize = 128;
+constexpr size_t kFirstBlockSize = 4 * 1024;
 constexpr size_t kReadAheadSize = 64 * 1024;
 constexpr size_t kLongestFileName = 79;
 
@@ -31,6 +34,7 @@ struct TextStream {
   size_t end = 0;           // bytes held, when reading
   bool atEnd = false;       // a file's data ran out
   bool readsAhead = false;  // a regular file, read in blocks of kReadAheadSize
+  size_t nextBlock = 0;     // the size of a regular file's next read
   char name[kLongestFileName + 1] = {};
   FileHandle handle = -1;
 };

@@ -32,6 +32,8 @@ using unit::ScratchDir;
 class TextStreamTest : public testing::Test {
  protected:
   void TearDown() override { ASSERT_EQ(errors_.record().Pending(), 0); }
+  // The numbers of a file whose bytes straddle the block that ends at byte `blockEnd`.
+  void ExpectBlockEndNotSeen(size_t blockEnd);
 
   unit::FreshIoErrors errors_;
   ScratchDir dir_;
@@ -227,7 +229,14 @@ TEST_F(TextStreamTest, SeparatorsOfAnyRunLengthEndWhereTheirBytesDo) {
 // run of separators, a token split at its 32nd character, a Ctrl-Z and a line across the end of a
 // block read as within one.
 TEST_F(TextStreamTest, TheEndOfABlockIsNotSeen) {
-  constexpr size_t kBlock = kReadAheadSize;
+  // The end of the first block, and of the second.
+  for (const size_t blockEnd : {kFirstBlockSize, kFirstBlockSize + kReadAheadSize}) {
+    SCOPED_TRACE(blockEnd);
+    ExpectBlockEndNotSeen(blockEnd);
+  }
+}
+
+void TextStreamTest::ExpectBlockEndNotSeen(size_t blockEnd) {
   struct BlockCase {
     std::string data;
     std::vector<int32_t> values;  // read in turn
@@ -235,13 +244,13 @@ TEST_F(TextStreamTest, TheEndOfABlockIsNotSeen) {
   };
   const auto blanks = [](size_t count) { return std::string(count, ' '); };
   const BlockCase cases[] = {
-      {blanks(kBlock - 3) + "123456 7", {123456, 7, 0}},
-      {blanks(kBlock - 1) + "$1F", {31, 0}},
-      {blanks(kBlock) + "5", {5, 0}},
-      {std::string(2 * kBlock + 100, '\n') + "9", {9, 0}},
-      {blanks(kBlock - 32) + std::string(34, '0') + "12", {0, 12, 0}},
-      {blanks(kBlock - 1) + "5\x1a 7", {5, 0, 0}},
-      {"1" + std::string(kBlock, 'x') + "\r\n2", {2, 0}, true},
+      {blanks(blockEnd - 3) + "123456 7", {123456, 7, 0}},
+      {blanks(blockEnd - 1) + "$1F", {31, 0}},
+      {blanks(blockEnd) + "5", {5, 0}},
+      {std::string(2 * blockEnd + 100, '\n') + "9", {9, 0}},
+      {blanks(blockEnd - 32) + std::string(34, '0') + "12", {0, 12, 0}},
+      {blanks(blockEnd - 1) + "5\x1a 7", {5, 0, 0}},
+      {"1" + std::string(blockEnd, 'x') + "\r\n2", {2, 0}, true},
   };
   for (const BlockCase& c : cases) {
     SCOPED_TRACE(c.data.substr(c.data.find_first_not_of(" \n")).substr(0, 40));
@@ -255,13 +264,19 @@ TEST_F(TextStreamTest, TheEndOfABlockIsNotSeen) {
 }
 
 // The read system calls made by this process so far.
-long ReadCallsSoFar() {
+// A count of the process's reads so far, from /proc/self/io: "syscr:" the calls, "rchar:" the
+// bytes (this file's own reads among them).
+long ReadsSoFar(const std::string& field) {
   std::ifstream io("/proc/self/io");
   std::string name;
   long value = -1;
-  while (io >> name >> value && name != "syscr:") {
+  while (io >> name >> value && name != field) {
   }
   return value;
+}
+
+long ReadCallsSoFar() {
+  return ReadsSoFar("syscr:");
 }
 
 // One system call a block: a megabyte of separators takes 16 and a few, not the 8192 that a
@@ -275,6 +290,22 @@ TEST_F(TextStreamTest, ARegularFileIsReadABlockACall) {
   const long calls = ReadCallsSoFar() - before;
   EXPECT_GE(calls, 16);
   EXPECT_LE(calls, 20);
+  CloseStream(stream);
+}
+
+// The first block is small: the numbers at the head of a long file are read without a whole
+// block's pages filled and copied.
+TEST_F(TextStreamTest, TheFirstBlockOfAFileIsSmall) {
+  dir_.Write("in", "7 8" + std::string(1 << 20, ' ') + "9");
+  TextStream stream;
+  OpenRead(stream, dir_ / "in");
+  const long before = ReadsSoFar("rchar:");
+  EXPECT_EQ(GetNumber(stream), 7);
+  EXPECT_EQ(GetNumber(stream), 8);
+  const long read = ReadsSoFar("rchar:") - before;
+  EXPECT_GE(read, static_cast<long>(kFirstBlockSize));
+  EXPECT_LT(read, static_cast<long>(kReadAheadSize));
+  EXPECT_EQ(GetNumber(stream), 9);
   CloseStream(stream);
 }
 
