@@ -10,22 +10,22 @@
 # the ratios run by run (or batch by batch), the load average over the series, the target and
 # whether it holds. bench/README.md tells the method and the targets.
 #
-# Environment: STARTUP_RUNS (default 50), ECHO_PAIRS (digit and Backspace pairs a size, default
-# 2000), PASTE_RUNS (pastes a size, default 11), PASTE_PAIRS (pairs a paste, default 10000),
+# Environment: STARTUP_RUNS (default 200), ECHO_PAIRS (digit and Backspace pairs a size, default
+# 6000), PASTE_RUNS (pastes a size, default 31), PASTE_PAIRS (pairs a paste, default 10000),
 # LONG_PASTE_PAIRS (pairs of the long paste, default 100000), FLOOR_RUNS (whole runs of lotto and the
-# floor, by turns, default 101), WHOLE_RUNS (rounds of the runs with other files, default 21),
+# floor, by turns, default 301), WHOLE_RUNS (rounds of the runs with other files, default 41),
 # BENCH_BUILD (the build directory, default build-bench).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
-startup_runs=${STARTUP_RUNS:-50}
-echo_pairs=${ECHO_PAIRS:-2000}
-paste_runs=${PASTE_RUNS:-11}
+startup_runs=${STARTUP_RUNS:-200}
+echo_pairs=${ECHO_PAIRS:-6000}
+paste_runs=${PASTE_RUNS:-31}
 paste_pairs=${PASTE_PAIRS:-10000}
 long_paste_pairs=${LONG_PASTE_PAIRS:-100000}
-floor_runs=${FLOOR_RUNS:-101}
-whole_runs=${WHOLE_RUNS:-21}
+floor_runs=${FLOOR_RUNS:-301}
+whole_runs=${WHOLE_RUNS:-41}
 build=${BENCH_BUILD:-$root/build-bench}
-batches=5  # the echo series run in batches that alternate between the programs; the others run by run
+batches=15  # the echo series run in batches that alternate between the programs; the others run by run
 sizes=(80x25 132x43 255x255)
 
 packages=(cmake g++ make strace)
@@ -160,13 +160,23 @@ done
 
 echo "Whole scripted runs, $whole_runs rounds (sample year, 1 GiB after it, 1 GiB before it and its read loop, year file not flushed) ..." >&2
 load_start whole
+# One of the three runs compared with the sample's, in the order of the round.
+small_file_run() {
+  case $1 in
+    sample) whole_run sample "$sample" -- "$lotto" ;;
+    junk) whole_run junk "$junk_after" -- "$lotto" ;;
+    # The year file left to the system's cache: fsync() made a no-op.
+    unflushed) whole_run unflushed "$sample" --env "LD_PRELOAD=$no_flush" -- "$lotto" ;;
+  esac
+}
 for ((run = 0; run < whole_runs; ++run)); do
-  whole_run sample "$sample" -- "$lotto"
-  whole_run junk "$junk_after" -- "$lotto"
   whole_run separators "$separators_before" -- "$lotto"
   "$read_floor" "$separators_before/lottosz.dat" >>"$work/run.read_floor"
-  # The year file left to the system's cache: fsync() made a no-op.
-  whole_run unflushed "$sample" --env "LD_PRELOAD=$no_flush" -- "$lotto"
+  # The run after a gigabyte read costs more, whatever it reads: one that counts for nothing comes
+  # first, and the three that are compared take each place in turn.
+  measure x --dir "$sample" --keys "$keys" run 1 -- "$lotto"
+  order=(sample junk unflushed sample junk)
+  for series in "${order[@]:$((run % 3)):3}"; do small_file_run "$series"; done
 done
 load_end whole
 if ! cmp -s "$work/screen.sample" "$work/screen.separators"; then
