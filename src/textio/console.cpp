@@ -2,6 +2,7 @@
 
 #include <optional>
 #include <string_view>
+#include <utility>
 
 #include "textio/process.h"
 #include "textio/signals.h"
@@ -59,6 +60,7 @@ Console::Console(Terminal& terminal, const TerminalCharset& charset, SourceUnits
 void Console::MoveOutputOntoScreen() {
   if (output_.position == 0) return;
   screenChanged_ = true;
+  statementDrew_ = true;
   screen_.PutBytes(output_.buffer, output_.position);
   output_.position = 0;
 }
@@ -142,12 +144,14 @@ void Console::ClearScreen() {
   MoveOutputOntoScreen();
   screen_.Clear();
   screenChanged_ = true;
+  statementDrew_ = true;
 }
 
 void Console::MoveCursor(uint8_t column, uint8_t row) {
   MoveOutputOntoScreen();
   screen_.MoveCursor(column, row);
   screenChanged_ = true;
+  statementDrew_ = true;
 }
 
 // Types one line into the input's buffer, which then holds it as pending input.
@@ -198,7 +202,8 @@ void Console::StopOnIoError(SourceLocation where) {
   if (OperationsStopped()) EndStopped(where);
   if (output_.position != 0) MoveOutputOntoScreen();
   if (breaks_.BreakAtStatementEnd()) Break();
-  if (screenChanged_ && breaks_.FileOpen()) PaintBeforeAWait();
+  // What was drawn before the file's open waits for the next moment, as the open did not paint it.
+  if (std::exchange(statementDrew_, false) && breaks_.FileOpen()) PaintBeforeAWait();
 }
 
 // A break that gave up an operation ends the run as a break, with "^C" shown when it was typed; a

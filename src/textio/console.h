@@ -42,9 +42,9 @@ class Console {
   // Ignored when the cell lies outside the screen.
   void MoveCursor(uint8_t column, uint8_t row);
   // The moment the terminal is brought up to date: where the program may wait, before a read of
-  // the keyboard that waits, before it opens a disk file (but a regular file to read, whose open
-  // and reads do not wait for another program), and at the end of a statement that drew while one
-  // is open (a read or a write of it may wait); the end paints too. Nothing changed,
+  // the keyboard that waits, before it opens a disk file (but a regular file of one block to read,
+  // whose open and reads are over at once), and at the end of a statement that drew while one is
+  // open (a read or a write of it may wait); the end paints too. Nothing changed,
   // nothing is painted; nor is anything while the year file is written (the ending signals held),
   // as the terminal may be gone or take no output. A resize or a continue that comes while a file
   // is open is drawn at the next of these moments that has something to draw.
@@ -102,6 +102,8 @@ class Console {
   int nextKeyWaiting_ = 0;
   // True while the screen holds changes that the terminal does not show yet.
   bool screenChanged_ = true;
+  // True when the statement under way drew on the screen.
+  bool statementDrew_ = false;
 };
 
 // A test hands over a console of its own; OpenConsole (program.h) makes the program's. The

@@ -41,10 +41,11 @@ constexpr uint16_t kGivenUpByBreak = 0xFFFF;
 // takes neither waits nor takes bytes from another reader, as it would from a named pipe or a
 // device, which the streams read no further than asked. Opened for writing, it is false.
 uint16_t OpenDiskFile(const char* name, bool forWriting, FileHandle& handle, bool& regular);
-// Whether `name` names a regular file, as the system tells of the name without opening it: then
-// neither its open nor its reads wait for another program, as those of a named pipe or a device
-// may. Only a hint, for the moment the terminal is painted: what is read is decided from the open.
-bool NamesARegularFile(const char* name);
+// Whether `name` names a regular file of at most `bytes` bytes, as the system tells of the name
+// without opening it: then neither its open nor its reads wait for another program, as those of a
+// named pipe or a device may, and they are over at once. Only a hint, for the moment the terminal
+// is painted: what is read is decided from the open.
+bool NamesASmallRegularFile(const char* name, uint64_t bytes);
 // Reads up to `room` bytes with one system call; `got` is 0 at the end of the file, and after a
 // failure.
 uint16_t ReadDiskFile(FileHandle handle, uint8_t* bytes, size_t room, size_t& got);

@@ -159,7 +159,8 @@ void OpenFileStream(TextStream& stream, std::string_view name, StreamMode mode,
   std::memcpy(stream.name, name.data(), length);
   stream.name[length] = '\0';
   // The year file is painted before too: nothing is painted while it is written and flushed.
-  if (beforeAWait != nullptr && (mode == StreamMode::kWriting || !NamesARegularFile(stream.name))) {
+  if (beforeAWait != nullptr &&
+      (mode == StreamMode::kWriting || !NamesASmallRegularFile(stream.name, kReadAheadSize))) {
     beforeAWait();
   }
   FileHandle handle;

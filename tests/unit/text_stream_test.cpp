@@ -330,8 +330,8 @@ TEST_F(TextStreamTest, ANamedPipeIsReadNoFurtherThanTheBufferAsks) {
   CloseStream(stream);
 }
 
-// Whether an open calls the console's paint first: not for a regular file read, whose open and
-// reads wait for no other program; for anything else, and for a file written.
+// Whether an open calls the console's paint first: not for a regular file of one block read, whose
+// open and reads are over at once; for anything else, and for a file written.
 struct PaintCase {
   const char* name;
   StreamMode mode;
@@ -367,6 +367,12 @@ INSTANTIATE_TEST_SUITE_P(
                                 return d / "in";
                               },
                               0},
+                    PaintCase{"ARegularFileOfMoreThanABlockRead", StreamMode::kReading,
+                              [](const ScratchDir& d) {
+                                d.Write("in", std::string(kReadAheadSize, ' ') + "1");
+                                return d / "in";
+                              },
+                              1},
                     PaintCase{"ARegularFileWritten", StreamMode::kWriting,
                               [](const ScratchDir& d) {
                                 d.Write("out", "1");

@@ -478,9 +478,9 @@ void GiveUpWriting(int fd) {
 
 }  // namespace
 
-bool NamesARegularFile(const char* name) {
+bool NamesASmallRegularFile(const char* name, uint64_t bytes) {
   struct statx status;
-  return StatusOfName(name, 0, status) && S_ISREG(status.stx_mode);
+  return StatusOfName(name, 0, status) && S_ISREG(status.stx_mode) && status.stx_size <= bytes;
 }
 
 uint16_t OpenDiskFile(const char* name, bool forWriting, FileHandle& handle, bool& regular) {

@@ -325,7 +325,7 @@ void GiveUpWriting(HANDLE file) {
 
 // A directory cannot be opened as a file: the system refuses it with access denied.
 // The console is drawn before every open: a name cannot tell a pipe or a device here as cheaply.
-bool NamesARegularFile(const char*) {
+bool NamesASmallRegularFile(const char*, uint64_t) {
   return false;
 }
 
