@@ -359,26 +359,20 @@ TEST_P(OpenPaintTest, PaintsFirstWhereTheOpenOrTheReadsMayWait) {
   if (writer >= 0) close(writer);
 }
 
+// A regular file of these bytes.
+std::function<std::string(const ScratchDir&)> RegularFile(const std::string& bytes) {
+  return [bytes](const ScratchDir& d) {
+    d.Write("file", bytes);
+    return d / "file";
+  };
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Files, OpenPaintTest,
-    testing::Values(PaintCase{"ARegularFileRead", StreamMode::kReading,
-                              [](const ScratchDir& d) {
-                                d.Write("in", "1");
-                                return d / "in";
-                              },
-                              0},
+    testing::Values(PaintCase{"ARegularFileRead", StreamMode::kReading, RegularFile("1"), 0},
                     PaintCase{"ARegularFileOfMoreThanABlockRead", StreamMode::kReading,
-                              [](const ScratchDir& d) {
-                                d.Write("in", std::string(kReadAheadSize, ' ') + "1");
-                                return d / "in";
-                              },
-                              1},
-                    PaintCase{"ARegularFileWritten", StreamMode::kWriting,
-                              [](const ScratchDir& d) {
-                                d.Write("out", "1");
-                                return d / "out";
-                              },
-                              1},
+                              RegularFile(std::string(kReadAheadSize, ' ') + "1"), 1},
+                    PaintCase{"ARegularFileWritten", StreamMode::kWriting, RegularFile("1"), 1},
                     PaintCase{"ANamedPipeRead", StreamMode::kReading,
                               [](const ScratchDir& d) {
                                 EXPECT_EQ(mkfifo((d / "pipe").c_str(), 0600), 0);
