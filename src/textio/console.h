@@ -42,10 +42,10 @@ class Console {
   // Ignored when the cell lies outside the screen.
   void MoveCursor(uint8_t column, uint8_t row);
   // The moment the terminal is brought up to date: where the program may wait, before a read of
-  // the keyboard that waits, before it opens a disk file (but a regular file of one block to read,
-  // whose open and reads are over at once), and at the end of a statement that drew while one is
-  // open (a read or a write of it may wait); the end paints too. Nothing changed,
-  // nothing is painted; nor is anything while the year file is written (the ending signals held),
+  // the keyboard that waits, before it opens a disk file (but a regular file of 64 KiB at most to
+  // read, whose open and reads are over at once), and at the end of a statement that drew while one
+  // is open (a read or a write of it may wait); the end paints too. Nothing changed, nothing is
+  // painted; nor is anything while the year file is written (the ending signals held),
   // as the terminal may be gone or take no output. A resize or a continue that comes while a file
   // is open is drawn at the next of these moments that has something to draw.
   void PaintBeforeAWait();

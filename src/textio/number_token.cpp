@@ -1,21 +1,15 @@
 #include "textio/number_token.h"
 
-#include <cstring>
+#include "textio/eight_bytes.h"
 
 namespace textio {
 namespace {
-
-uint64_t WordAt(const uint8_t* bytes) {
-  uint64_t word;
-  std::memcpy(&word, bytes, sizeof word);
-  return word;
-}
 
 // The marks of 32 bytes taken together: a loop that the compiler unrolls whole and makes vector
 // instructions of where it can.
 uint64_t NonSeparatorMarks32(const uint8_t* bytes) {
   uint64_t marks = 0;
-  for (size_t at = 0; at < 32; at += 8) marks |= NonSeparatorMarks(WordAt(bytes + at));
+  for (size_t at = 0; at < 32; at += 8) marks |= NonSeparatorMarks(EightBytesAt(bytes + at));
   return marks;
 }
 
@@ -70,12 +64,12 @@ bool ParseShortDecimal(const uint8_t* token, size_t length, int32_t& value) {
 const uint8_t* SkipSeparatorRun(const uint8_t* from, const uint8_t* end) {
   // Most runs are short (a blank and CR LF end each line of the year file): they end within the
   // first word, before any test of 64 bytes.
-  if (end - from >= 8 && NonSeparatorMarks(WordAt(from)) == 0) {
+  if (end - from >= 8 && NonSeparatorMarks(EightBytesAt(from)) == 0) {
     from += 8;
     while (end - from >= 64 && (NonSeparatorMarks32(from) | NonSeparatorMarks32(from + 32)) == 0) {
       from += 64;
     }
-    while (end - from >= 8 && NonSeparatorMarks(WordAt(from)) == 0) from += 8;
+    while (end - from >= 8 && NonSeparatorMarks(EightBytesAt(from)) == 0) from += 8;
   }
   while (from != end && IsSeparator(*from)) ++from;
   return from;

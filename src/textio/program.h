@@ -26,7 +26,7 @@ void MoveCursor(uint8_t column, uint8_t row);
 // The program's disk files, through the text streams' operations (text_stream.h): opened for
 // reading, or for writing anew. The terminal is brought up to date first where the open or the
 // file's reads may wait or take long: always for writing, and for reading but a regular file of
-// one block at most.
+// 64 KiB at most.
 void OpenRead(TextStream& stream, std::string_view name);
 void OpenWrite(TextStream& stream, std::string_view name);
 

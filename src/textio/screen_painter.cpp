@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "textio/eight_bytes.h"
+
 namespace textio {
 
 void ScreenPainter::Invalidate() {
@@ -102,13 +104,8 @@ void ScreenPainter::PaintRow(const Screen& screen, int row, const Area& shown) {
 // a row is the same as shown, long runs of blanks: they are compared eight cells at a time.
 int ScreenPainter::SameCellsEnd(const uint8_t* cells, const uint8_t* drawn, int column,
                                 int columns) {
-  const auto eightCells = [](const uint8_t* from) {
-    uint64_t word;
-    std::memcpy(&word, from, sizeof word);
-    return word;
-  };
   while (column + 7 <= columns &&
-         eightCells(cells + column - 1) == eightCells(drawn + column - 1)) {
+         EightBytesAt(cells + column - 1) == EightBytesAt(drawn + column - 1)) {
     column += 8;
   }
   while (column <= columns && cells[column - 1] == drawn[column - 1]) ++column;

@@ -63,7 +63,7 @@ void SkipLine(TextStream& stream);
 // Opens the disk file `name` for reading (kReading) or for writing anew (kWriting). The program
 // opens its files through the console's OpenRead and OpenWrite (program.h), which give
 // `beforeAWait`: it brings the terminal up to date before the open, unless the file is one whose
-// open and reads neither wait nor take long (a regular file read of at most one block).
+// open and reads neither wait nor take long (a regular file of kReadAheadSize bytes at most, read).
 void OpenFileStream(TextStream& stream, std::string_view name, StreamMode mode,
                     void (*beforeAWait)() = nullptr);
 void CloseStream(TextStream& stream);

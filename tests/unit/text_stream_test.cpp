@@ -330,8 +330,8 @@ TEST_F(TextStreamTest, ANamedPipeIsReadNoFurtherThanTheBufferAsks) {
   CloseStream(stream);
 }
 
-// Whether an open calls the console's paint first: not for a regular file of one block read, whose
-// open and reads are over at once; for anything else, and for a file written.
+// Whether an open calls the console's paint first: not for a regular file of 64 KiB at most read,
+// whose open and reads are over at once; for anything else, and for a file written.
 struct PaintCase {
   const char* name;
   StreamMode mode;
