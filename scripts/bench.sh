@@ -10,19 +10,21 @@
 # the ratios run by run (or batch by batch), the load average over the series, the target and
 # whether it holds. bench/README.md tells the method and the targets.
 #
-# Environment: STARTUP_RUNS (default 200), ECHO_PAIRS (digit and Backspace pairs a size, default
+# Environment: STARTUP_RUNS (default 1000), ECHO_PAIRS (digit and Backspace pairs a size, default
 # 6000), PASTE_RUNS (pastes a size, default 31), PASTE_PAIRS (pairs a paste, default 10000),
 # LONG_PASTE_PAIRS (pairs of the long paste, default 100000), FLOOR_RUNS (whole runs of lotto and the
-# floor, by turns, default 301), WHOLE_RUNS (rounds of the runs with other files, default 41),
-# BENCH_BUILD (the build directory, default build-bench).
+# floor, by turns, default 301), FILE_RUNS (runs of each of the sample year, the zero bytes after it
+# and the year file not flushed, by turns, default 301), WHOLE_RUNS (rounds of the gigabyte of
+# separators and its read loop, default 41), BENCH_BUILD (the build directory, default build-bench).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
-startup_runs=${STARTUP_RUNS:-200}
+startup_runs=${STARTUP_RUNS:-1000}
 echo_pairs=${ECHO_PAIRS:-6000}
 paste_runs=${PASTE_RUNS:-31}
 paste_pairs=${PASTE_PAIRS:-10000}
 long_paste_pairs=${LONG_PASTE_PAIRS:-100000}
 floor_runs=${FLOOR_RUNS:-301}
+file_runs=${FILE_RUNS:-301}
 whole_runs=${WHOLE_RUNS:-41}
 build=${BENCH_BUILD:-$root/build-bench}
 batches=15  # the echo series run in batches that alternate between the programs; the others run by run
@@ -158,32 +160,32 @@ for kind in run cpu rss; do
   pair_ratios "$work/$kind.lotto" "$work/$kind.floor" "$work/ratios.$kind"
 done
 
-echo "Whole scripted runs, $whole_runs rounds (sample year, 1 GiB after it, 1 GiB before it and its read loop, year file not flushed) ..." >&2
-load_start whole
-# One of the three runs compared with the sample's, in the order of the round.
-small_file_run() {
-  case $1 in
-    sample) whole_run sample "$sample" -- "$lotto" ;;
-    junk) whole_run junk "$junk_after" -- "$lotto" ;;
-    # The year file left to the system's cache: fsync() made a no-op.
-    unflushed) whole_run unflushed "$sample" --env "LD_PRELOAD=$no_flush" -- "$lotto" ;;
-  esac
-}
+echo "Whole scripted runs by turns, $file_runs each (sample year, 1 GiB of zero bytes after it, year file not flushed) ..." >&2
+load_start files
+for ((run = 0; run < file_runs; ++run)); do
+  whole_run sample "$sample" -- "$lotto"
+  whole_run junk "$junk_after" -- "$lotto"
+  # The year file left to the system's cache: fsync() made a no-op.
+  whole_run unflushed "$sample" --env "LD_PRELOAD=$no_flush" -- "$lotto"
+done
+load_end files
+
+echo "Whole scripted runs with 1 GiB of separators before the data, $whole_runs rounds with its read loop ..." >&2
+load_start separators
 for ((run = 0; run < whole_runs; ++run)); do
   whole_run separators "$separators_before" -- "$lotto"
   "$read_floor" "$separators_before/lottosz.dat" >>"$work/run.read_floor"
   # The run after a gigabyte read costs more, whatever it reads: one that counts for nothing comes
-  # first, and the three that are compared take each place in turn.
+  # before the sample's, which the gigabyte's time added is taken from.
   measure x --dir "$sample" --keys "$keys" run 1 -- "$lotto"
-  order=(sample junk unflushed sample junk)
-  for series in "${order[@]:$((run % 3)):3}"; do small_file_run "$series"; done
+  whole_run base "$sample" -- "$lotto"
 done
-load_end whole
-if ! cmp -s "$work/screen.sample" "$work/screen.separators"; then
+load_end separators
+if ! cmp -s "$work/screen.base" "$work/screen.separators"; then
   echo "warning: the run with 1 GiB of separators before the data drew another screen" >&2
 fi
 # The time the gigabyte added to each run, and its ratio to the read loop of the same round.
-paste "$work/run.separators" "$work/run.sample" | awk '{ print $1 - $2 }' >"$work/added.separators"
+paste "$work/run.separators" "$work/run.base" | awk '{ print $1 - $2 }' >"$work/added.separators"
 pair_ratios "$work/added.separators" "$work/run.read_floor" "$work/ratios.separators"
 for kind in run cpu; do
   pair_ratios "$work/$kind.junk" "$work/$kind.sample" "$work/ratios.$kind.junk"
@@ -330,16 +332,16 @@ count_row "Heap allocations before the first prompt (bytes)" \
 row "Heap allocations after the first prompt (bytes)" "$after_lotto (${figure[lotto.alloc_run_bytes]})" \
   "${figure[floor.alloc_run_count]} (${figure[floor.alloc_run_bytes]})" "" "" "" "0" \
   "$([ "$after_lotto" = 0 ] && echo yes || echo "**no**")"
-compare_row "Whole scripted run, lottosz.dat with 1 GiB of zero bytes after the data; reference: the sample file" \
-  "$work/run.junk" "$work/run.sample" ms ms "$work/ratios.run.junk" "${load[whole]}" 1.1
+compare_row "Whole scripted run, lottosz.dat with 1 GiB of zero bytes after the data, $file_runs runs by turns; reference: the sample file" \
+  "$work/run.junk" "$work/run.sample" ms ms "$work/ratios.run.junk" "${load[files]}" 1.1
 compare_row "CPU time of that run; reference: the sample file" "$work/cpu.junk" "$work/cpu.sample" ms ms \
-  "$work/ratios.cpu.junk" "${load[whole]}" 1.1
-compare_row "1 GiB of separators before the data: the time added to the whole run; reference: a 64 KiB read() loop" \
-  "$work/added.separators" "$work/run.read_floor" ms ms "$work/ratios.separators" "${load[whole]}" 1.5
+  "$work/ratios.cpu.junk" "${load[files]}" 1.1
+compare_row "1 GiB of separators before the data, $whole_runs rounds: the time added to the whole run; reference: a 64 KiB read() loop" \
+  "$work/added.separators" "$work/run.read_floor" ms ms "$work/ratios.separators" "${load[separators]}" 1.5
 compare_row "Whole scripted run, the year file flushed; reference: not flushed" \
-  "$work/run.sample" "$work/run.unflushed" ms ms "$work/ratios.run.flushed" "${load[whole]}" "$flushed_target"
+  "$work/run.sample" "$work/run.unflushed" ms ms "$work/ratios.run.flushed" "${load[files]}" "$flushed_target"
 compare_row "CPU time of that run; reference: not flushed" "$work/cpu.sample" "$work/cpu.unflushed" ms ms \
-  "$work/ratios.cpu.flushed" "${load[whole]}" "$flushed_target"
+  "$work/ratios.cpu.flushed" "${load[files]}" "$flushed_target"
 echo
 echo "Lower bound: ${figure[bound.bound_characters]} characters drawn in ${figure[bound.bound_glyph_bytes]} UTF-8 bytes, ${figure[bound.bound_moves]} cursor moves in ${figure[bound.bound_move_bytes]} bytes, $clears_made clears, ${figure[bound.bound_scrolls]} scrolls."
 for i in $(seq 0 7); do
