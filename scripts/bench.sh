@@ -49,10 +49,15 @@ no_flush=$build/bench/libno_flush.so
 work=$(mktemp -d)
 trap '[ -n "${BENCH_KEEP:-}" ] || rm -rf "$work"' EXIT
 sample=$work/sample
+# The run without fsync reads a copy of its own: read as often as the others, a file is as likely
+# to be in the page cache as they are (one read twice as often stays, under memory pressure, where
+# the others are dropped and read from the disk again).
+unflushed_sample=$work/unflushed
 junk_after=$work/junk-after
 separators_before=$work/separators-before
-mkdir -p "$sample" "$junk_after" "$separators_before"
+mkdir -p "$sample" "$unflushed_sample" "$junk_after" "$separators_before"
 cp "$root/examples/lottosz.dat" "$sample/lottosz.dat"
+cp "$root/examples/lottosz.dat" "$unflushed_sample/lottosz.dat"
 # The 255 numbers first, then zero bytes up to 1 GiB: a sparse file that takes no disk space.
 cp "$root/examples/lottosz.dat" "$junk_after/lottosz.dat"
 truncate -s 1G "$junk_after/lottosz.dat"
@@ -166,7 +171,7 @@ for ((run = 0; run < file_runs; ++run)); do
   whole_run sample "$sample" -- "$lotto"
   whole_run junk "$junk_after" -- "$lotto"
   # The year file left to the system's cache: fsync() made a no-op.
-  whole_run unflushed "$sample" --env "LD_PRELOAD=$no_flush" -- "$lotto"
+  whole_run unflushed "$unflushed_sample" --env "LD_PRELOAD=$no_flush" -- "$lotto"
 done
 load_end files
 
