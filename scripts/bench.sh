@@ -14,7 +14,7 @@
 # 6000), PASTE_RUNS (pastes a size, default 31), PASTE_PAIRS (pairs a paste, default 10000),
 # LONG_PASTE_PAIRS (pairs of the long paste, default 100000), FLOOR_RUNS (whole runs of lotto and the
 # floor, by turns, default 301), FILE_RUNS (runs of each of the sample year, the zero bytes after it
-# and the year file not flushed, by turns, default 301), WHOLE_RUNS (rounds of the gigabyte of
+# and the year file flushed and not through the shim, by turns, default 301), WHOLE_RUNS (rounds of the gigabyte of
 # separators and its read loop, default 41), BENCH_BUILD (the build directory, default build-bench).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -49,14 +49,14 @@ no_flush=$build/bench/libno_flush.so
 work=$(mktemp -d)
 trap '[ -n "${BENCH_KEEP:-}" ] || rm -rf "$work"' EXIT
 sample=$work/sample
-# The run without fsync reads a copy of its own: read as often as the others, a file is as likely
-# to be in the page cache as they are (one read twice as often stays, under memory pressure, where
-# the others are dropped and read from the disk again).
+# The runs with the flush shim loaded read copies of their own, each as often as the others.
+flushed_sample=$work/flushed
 unflushed_sample=$work/unflushed
 junk_after=$work/junk-after
 separators_before=$work/separators-before
-mkdir -p "$sample" "$unflushed_sample" "$junk_after" "$separators_before"
+mkdir -p "$sample" "$flushed_sample" "$unflushed_sample" "$junk_after" "$separators_before"
 cp "$root/examples/lottosz.dat" "$sample/lottosz.dat"
+cp "$root/examples/lottosz.dat" "$flushed_sample/lottosz.dat"
 cp "$root/examples/lottosz.dat" "$unflushed_sample/lottosz.dat"
 # The 255 numbers first, then zero bytes up to 1 GiB: a sparse file that takes no disk space.
 cp "$root/examples/lottosz.dat" "$junk_after/lottosz.dat"
@@ -165,13 +165,23 @@ for kind in run cpu rss; do
   pair_ratios "$work/$kind.lotto" "$work/$kind.floor" "$work/ratios.$kind"
 done
 
-echo "Whole scripted runs by turns, $file_runs each (sample year, 1 GiB of zero bytes after it, year file not flushed) ..." >&2
+echo "Whole scripted runs by turns, $file_runs each (sample year, 1 GiB of zero bytes after it, year file flushed and not, with the shim) ..." >&2
 load_start files
+file_run() {
+  case $1 in
+    sample) whole_run sample "$sample" -- "$lotto" ;;
+    junk) whole_run junk "$junk_after" -- "$lotto" ;;
+    # The year file flushed or left to the system's cache (fsync() a no-op), the shim in both.
+    flushed) whole_run flushed "$flushed_sample" --env "LD_PRELOAD=$no_flush" -- "$lotto" ;;
+    unflushed)
+      whole_run unflushed "$unflushed_sample" --env "LD_PRELOAD=$no_flush" --env NO_FLUSH=1 -- "$lotto"
+      ;;
+  esac
+}
+# Each run takes each place of the four in turn.
+order=(sample junk flushed unflushed sample junk flushed)
 for ((run = 0; run < file_runs; ++run)); do
-  whole_run sample "$sample" -- "$lotto"
-  whole_run junk "$junk_after" -- "$lotto"
-  # The year file left to the system's cache: fsync() made a no-op.
-  whole_run unflushed "$unflushed_sample" --env "LD_PRELOAD=$no_flush" -- "$lotto"
+  for series in "${order[@]:$((run % 4)):4}"; do file_run "$series"; done
 done
 load_end files
 
@@ -194,7 +204,7 @@ paste "$work/run.separators" "$work/run.base" | awk '{ print $1 - $2 }' >"$work/
 pair_ratios "$work/added.separators" "$work/run.read_floor" "$work/ratios.separators"
 for kind in run cpu; do
   pair_ratios "$work/$kind.junk" "$work/$kind.sample" "$work/ratios.$kind.junk"
-  pair_ratios "$work/$kind.sample" "$work/$kind.unflushed" "$work/ratios.$kind.flushed"
+  pair_ratios "$work/$kind.flushed" "$work/$kind.unflushed" "$work/ratios.$kind.flushed"
 done
 
 echo "Lower bound of the terminal bytes, system calls, heap allocations ..." >&2
@@ -343,9 +353,9 @@ compare_row "CPU time of that run; reference: the sample file" "$work/cpu.junk" 
   "$work/ratios.cpu.junk" "${load[files]}" 1.1
 compare_row "1 GiB of separators before the data, $whole_runs rounds: the time added to the whole run; reference: a 64 KiB read() loop" \
   "$work/added.separators" "$work/run.read_floor" ms ms "$work/ratios.separators" "${load[separators]}" 1.5
-compare_row "Whole scripted run, the year file flushed; reference: not flushed" \
-  "$work/run.sample" "$work/run.unflushed" ms ms "$work/ratios.run.flushed" "${load[files]}" "$flushed_target"
-compare_row "CPU time of that run; reference: not flushed" "$work/cpu.sample" "$work/cpu.unflushed" ms ms \
+compare_row "Whole scripted run, the year file flushed; reference: not flushed (the shim loaded in both)" \
+  "$work/run.flushed" "$work/run.unflushed" ms ms "$work/ratios.run.flushed" "${load[files]}" "$flushed_target"
+compare_row "CPU time of that run; reference: not flushed" "$work/cpu.flushed" "$work/cpu.unflushed" ms ms \
   "$work/ratios.cpu.flushed" "${load[files]}" "$flushed_target"
 echo
 echo "Lower bound: ${figure[bound.bound_characters]} characters drawn in ${figure[bound.bound_glyph_bytes]} UTF-8 bytes, ${figure[bound.bound_moves]} cursor moves in ${figure[bound.bound_move_bytes]} bytes, $clears_made clears, ${figure[bound.bound_scrolls]} scrolls."
