@@ -94,26 +94,52 @@ pair_ratios() {
   paste "$1" "$2" | awk '$2 > 0 { printf "%.4f\n", $1 / $2 }' >"$3"
 }
 
+declare -A program=([lotto]=$lotto [floor]=$floor)
+# turn RUN FUNCTION A B [ARGUMENT...]: FUNCTION A, then FUNCTION B, with the ARGUMENTs; the other way
+# round when RUN is odd. Under load a run costs more or less by what ran just before it (one after
+# a run that loaded a library more came out cheaper): each goes first in every other turn.
+turn() {
+  local run=$1 function=$2 first=$3 second=$4
+  shift 4
+  if ((run % 2 == 1)); then
+    local earlier=$first
+    first=$second
+    second=$earlier
+  fi
+  "$function" "$first" "$@"
+  "$function" "$second" "$@"
+}
+
 echo "Start-up to the first prompt, $startup_runs runs each ..." >&2
+startup_run() {
+  measure x --dir "$sample" --samples "$work/startup.$1" startup 1 -- "${program[$1]}"
+}
 load_start startup
-for ((run = 0; run < startup_runs; ++run)); do
-  measure x --dir "$sample" --samples "$work/startup.lotto" startup 1 -- "$lotto"
-  measure x --dir "$sample" --samples "$work/startup.floor" startup 1 -- "$floor"
-done
+for ((run = 0; run < startup_runs; ++run)); do turn "$run" startup_run lotto floor; done
 load_end startup
 pair_ratios "$work/startup.lotto" "$work/startup.floor" "$work/ratios.startup"
 
+# paste_run PROGRAM SIZE NAME PAIRS: one paste, its sample in paste.PROGRAM.NAME.
+paste_run() {
+  measure x --size "$2" --dir "$sample" --samples "$work/paste.$1.$3" paste "$4" -- "${program[$1]}"
+}
 # paste_series NAME SIZE PAIRS RUNS: pastes by turns, samples in paste.{lotto,floor}.NAME.
 paste_series() {
   local name=$1 size=$2 pairs=$3 runs=$4
   echo "A paste of $pairs digit/Backspace pairs at $size, $runs runs each ..." >&2
   load_start "paste.$name"
-  for ((run = 0; run < runs; ++run)); do
-    measure x --size "$size" --dir "$sample" --samples "$work/paste.lotto.$name" paste "$pairs" -- "$lotto"
-    measure x --size "$size" --dir "$sample" --samples "$work/paste.floor.$name" paste "$pairs" -- "$floor"
-  done
+  for ((run = 0; run < runs; ++run)); do turn "$run" paste_run lotto floor "$size" "$name" "$pairs"; done
   load_end "paste.$name"
   pair_ratios "$work/paste.lotto.$name" "$work/paste.floor.$name" "$work/ratios.paste.$name"
+}
+
+# echo_batch PROGRAM SIZE PAIRS: a batch of echoes; every echo to echo.PROGRAM.SIZE, the batch's
+# median to batch.PROGRAM.SIZE.
+echo_batch() {
+  rm -f "$work/echo.batch"
+  measure x --size "$2" --dir "$sample" --samples "$work/echo.batch" echo "$3" -- "${program[$1]}"
+  cat "$work/echo.batch" >>"$work/echo.$1.$2"
+  percentile "$work/echo.batch" 0.5 >>"$work/batch.$1.$2"
 }
 
 for size in "${sizes[@]}"; do
@@ -122,15 +148,7 @@ for size in "${sizes[@]}"; do
   : >"$work/batch.lotto.$size"
   : >"$work/batch.floor.$size"
   for ((batch = 0; batch < batches; ++batch)); do
-    n=$(( (echo_pairs + batches - 1) / batches ))
-    for program in lotto floor; do
-      command=$lotto
-      [ "$program" = floor ] && command=$floor
-      rm -f "$work/echo.batch"
-      measure x --size "$size" --dir "$sample" --samples "$work/echo.batch" echo "$n" -- "$command"
-      cat "$work/echo.batch" >>"$work/echo.$program.$size"
-      percentile "$work/echo.batch" 0.5 >>"$work/batch.$program.$size"
-    done
+    turn "$batch" echo_batch lotto floor "$size" $(((echo_pairs + batches - 1) / batches))
   done
   load_end "echo.$size"
   pair_ratios "$work/batch.lotto.$size" "$work/batch.floor.$size" "$work/ratios.echo.$size"
@@ -156,17 +174,15 @@ whole_run() {
 }
 echo "Whole scripted runs of lotto and the floor by turns, $floor_runs each ..." >&2
 load_start floor
-for ((run = 0; run < floor_runs; ++run)); do
-  whole_run lotto "$sample" -- "$lotto"
-  whole_run floor "$sample" -- "$floor"
-done
+program_run() {
+  whole_run "$1" "$sample" -- "${program[$1]}"
+}
+for ((run = 0; run < floor_runs; ++run)); do turn "$run" program_run lotto floor; done
 load_end floor
 for kind in run cpu rss; do
   pair_ratios "$work/$kind.lotto" "$work/$kind.floor" "$work/ratios.$kind"
 done
 
-echo "Whole scripted runs by turns, $file_runs each (sample year, 1 GiB of zero bytes after it, year file flushed and not, with the shim) ..." >&2
-load_start files
 file_run() {
   case $1 in
     sample) whole_run sample "$sample" -- "$lotto" ;;
@@ -178,12 +194,15 @@ file_run() {
       ;;
   esac
 }
-# Each run takes each place of the four in turn.
-order=(sample junk flushed unflushed sample junk flushed)
-for ((run = 0; run < file_runs; ++run)); do
-  for series in "${order[@]:$((run % 4)):4}"; do file_run "$series"; done
-done
-load_end files
+# Each comparison in a series of its own: after a run that loaded the shim, a run comes out cheaper.
+echo "Whole scripted runs by turns, $file_runs each: the sample year and 1 GiB of zero bytes after it ..." >&2
+load_start junk
+for ((run = 0; run < file_runs; ++run)); do turn "$run" file_run sample junk; done
+load_end junk
+echo "Whole scripted runs by turns, $file_runs each: the year file flushed and not, with the shim ..." >&2
+load_start flush
+for ((run = 0; run < file_runs; ++run)); do turn "$run" file_run flushed unflushed; done
+load_end flush
 
 echo "Whole scripted runs with 1 GiB of separators before the data, $whole_runs rounds with its read loop ..." >&2
 load_start separators
@@ -196,7 +215,8 @@ for ((run = 0; run < whole_runs; ++run)); do
   whole_run base "$sample" -- "$lotto"
 done
 load_end separators
-if ! cmp -s "$work/screen.base" "$work/screen.separators"; then
+# A file larger than 64 KiB is painted before its open: its bytes are those of the other large one.
+if ! cmp -s "$work/screen.junk" "$work/screen.separators"; then
   echo "warning: the run with 1 GiB of separators before the data drew another screen" >&2
 fi
 # The time the gigabyte added to each run, and its ratio to the read loop of the same round.
@@ -348,15 +368,15 @@ row "Heap allocations after the first prompt (bytes)" "$after_lotto (${figure[lo
   "${figure[floor.alloc_run_count]} (${figure[floor.alloc_run_bytes]})" "" "" "" "0" \
   "$([ "$after_lotto" = 0 ] && echo yes || echo "**no**")"
 compare_row "Whole scripted run, lottosz.dat with 1 GiB of zero bytes after the data, $file_runs runs by turns; reference: the sample file" \
-  "$work/run.junk" "$work/run.sample" ms ms "$work/ratios.run.junk" "${load[files]}" 1.1
+  "$work/run.junk" "$work/run.sample" ms ms "$work/ratios.run.junk" "${load[junk]}" 1.1
 compare_row "CPU time of that run; reference: the sample file" "$work/cpu.junk" "$work/cpu.sample" ms ms \
-  "$work/ratios.cpu.junk" "${load[files]}" 1.1
+  "$work/ratios.cpu.junk" "${load[junk]}" 1.1
 compare_row "1 GiB of separators before the data, $whole_runs rounds: the time added to the whole run; reference: a 64 KiB read() loop" \
   "$work/added.separators" "$work/run.read_floor" ms ms "$work/ratios.separators" "${load[separators]}" 1.5
 compare_row "Whole scripted run, the year file flushed; reference: not flushed (the shim loaded in both)" \
-  "$work/run.flushed" "$work/run.unflushed" ms ms "$work/ratios.run.flushed" "${load[files]}" "$flushed_target"
+  "$work/run.flushed" "$work/run.unflushed" ms ms "$work/ratios.run.flushed" "${load[flush]}" "$flushed_target"
 compare_row "CPU time of that run; reference: not flushed" "$work/cpu.flushed" "$work/cpu.unflushed" ms ms \
-  "$work/ratios.cpu.flushed" "${load[files]}" "$flushed_target"
+  "$work/ratios.cpu.flushed" "${load[flush]}" "$flushed_target"
 echo
 echo "Lower bound: ${figure[bound.bound_characters]} characters drawn in ${figure[bound.bound_glyph_bytes]} UTF-8 bytes, ${figure[bound.bound_moves]} cursor moves in ${figure[bound.bound_move_bytes]} bytes, $clears_made clears, ${figure[bound.bound_scrolls]} scrolls."
 for i in $(seq 0 7); do
