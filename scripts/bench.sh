@@ -10,19 +10,21 @@
 # the ratios run by run (or batch by batch), the load average over the series, the target and
 # whether it holds. bench/README.md tells the method and the targets.
 #
-# Environment: STARTUP_RUNS (default 200), ECHO_PAIRS (digit and Backspace pairs a size, default
+# Environment: STARTUP_RUNS (default 1000), ECHO_PAIRS (digit and Backspace pairs a size, default
 # 6000), PASTE_RUNS (pastes a size, default 31), PASTE_PAIRS (pairs a paste, default 10000),
 # LONG_PASTE_PAIRS (pairs of the long paste, default 100000), FLOOR_RUNS (whole runs of lotto and the
-# floor, by turns, default 301), WHOLE_RUNS (rounds of the runs with other files, default 41),
-# BENCH_BUILD (the build directory, default build-bench).
+# floor, by turns, default 301), FILE_RUNS (runs of each of the sample year, the zero bytes after it
+# and the year file flushed and not through the shim, by turns, default 301), WHOLE_RUNS (rounds of the gigabyte of
+# separators and its read loop, default 41), BENCH_BUILD (the build directory, default build-bench).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
-startup_runs=${STARTUP_RUNS:-200}
+startup_runs=${STARTUP_RUNS:-1000}
 echo_pairs=${ECHO_PAIRS:-6000}
 paste_runs=${PASTE_RUNS:-31}
 paste_pairs=${PASTE_PAIRS:-10000}
 long_paste_pairs=${LONG_PASTE_PAIRS:-100000}
 floor_runs=${FLOOR_RUNS:-301}
+file_runs=${FILE_RUNS:-301}
 whole_runs=${WHOLE_RUNS:-41}
 build=${BENCH_BUILD:-$root/build-bench}
 batches=15  # the echo series run in batches that alternate between the programs; the others run by run
@@ -47,10 +49,15 @@ no_flush=$build/bench/libno_flush.so
 work=$(mktemp -d)
 trap '[ -n "${BENCH_KEEP:-}" ] || rm -rf "$work"' EXIT
 sample=$work/sample
+# The runs with the flush shim loaded read copies of their own, each as often as the others.
+flushed_sample=$work/flushed
+unflushed_sample=$work/unflushed
 junk_after=$work/junk-after
 separators_before=$work/separators-before
-mkdir -p "$sample" "$junk_after" "$separators_before"
+mkdir -p "$sample" "$flushed_sample" "$unflushed_sample" "$junk_after" "$separators_before"
 cp "$root/examples/lottosz.dat" "$sample/lottosz.dat"
+cp "$root/examples/lottosz.dat" "$flushed_sample/lottosz.dat"
+cp "$root/examples/lottosz.dat" "$unflushed_sample/lottosz.dat"
 # The 255 numbers first, then zero bytes up to 1 GiB: a sparse file that takes no disk space.
 cp "$root/examples/lottosz.dat" "$junk_after/lottosz.dat"
 truncate -s 1G "$junk_after/lottosz.dat"
@@ -87,26 +94,52 @@ pair_ratios() {
   paste "$1" "$2" | awk '$2 > 0 { printf "%.4f\n", $1 / $2 }' >"$3"
 }
 
+declare -A program=([lotto]=$lotto [floor]=$floor)
+# turn RUN FUNCTION A B [ARGUMENT...]: FUNCTION A, then FUNCTION B, with the ARGUMENTs; the other way
+# round when RUN is odd. Under load a run costs more or less by what ran just before it (one after
+# a run that loaded a library more came out cheaper): each goes first in every other turn.
+turn() {
+  local run=$1 function=$2 first=$3 second=$4
+  shift 4
+  if ((run % 2 == 1)); then
+    local earlier=$first
+    first=$second
+    second=$earlier
+  fi
+  "$function" "$first" "$@"
+  "$function" "$second" "$@"
+}
+
 echo "Start-up to the first prompt, $startup_runs runs each ..." >&2
+startup_run() {
+  measure x --dir "$sample" --samples "$work/startup.$1" startup 1 -- "${program[$1]}"
+}
 load_start startup
-for ((run = 0; run < startup_runs; ++run)); do
-  measure x --dir "$sample" --samples "$work/startup.lotto" startup 1 -- "$lotto"
-  measure x --dir "$sample" --samples "$work/startup.floor" startup 1 -- "$floor"
-done
+for ((run = 0; run < startup_runs; ++run)); do turn "$run" startup_run lotto floor; done
 load_end startup
 pair_ratios "$work/startup.lotto" "$work/startup.floor" "$work/ratios.startup"
 
+# paste_run PROGRAM SIZE NAME PAIRS: one paste, its sample in paste.PROGRAM.NAME.
+paste_run() {
+  measure x --size "$2" --dir "$sample" --samples "$work/paste.$1.$3" paste "$4" -- "${program[$1]}"
+}
 # paste_series NAME SIZE PAIRS RUNS: pastes by turns, samples in paste.{lotto,floor}.NAME.
 paste_series() {
   local name=$1 size=$2 pairs=$3 runs=$4
   echo "A paste of $pairs digit/Backspace pairs at $size, $runs runs each ..." >&2
   load_start "paste.$name"
-  for ((run = 0; run < runs; ++run)); do
-    measure x --size "$size" --dir "$sample" --samples "$work/paste.lotto.$name" paste "$pairs" -- "$lotto"
-    measure x --size "$size" --dir "$sample" --samples "$work/paste.floor.$name" paste "$pairs" -- "$floor"
-  done
+  for ((run = 0; run < runs; ++run)); do turn "$run" paste_run lotto floor "$size" "$name" "$pairs"; done
   load_end "paste.$name"
   pair_ratios "$work/paste.lotto.$name" "$work/paste.floor.$name" "$work/ratios.paste.$name"
+}
+
+# echo_batch PROGRAM SIZE PAIRS: a batch of echoes; every echo to echo.PROGRAM.SIZE, the batch's
+# median to batch.PROGRAM.SIZE.
+echo_batch() {
+  rm -f "$work/echo.batch"
+  measure x --size "$2" --dir "$sample" --samples "$work/echo.batch" echo "$3" -- "${program[$1]}"
+  cat "$work/echo.batch" >>"$work/echo.$1.$2"
+  percentile "$work/echo.batch" 0.5 >>"$work/batch.$1.$2"
 }
 
 for size in "${sizes[@]}"; do
@@ -115,15 +148,7 @@ for size in "${sizes[@]}"; do
   : >"$work/batch.lotto.$size"
   : >"$work/batch.floor.$size"
   for ((batch = 0; batch < batches; ++batch)); do
-    n=$(( (echo_pairs + batches - 1) / batches ))
-    for program in lotto floor; do
-      command=$lotto
-      [ "$program" = floor ] && command=$floor
-      rm -f "$work/echo.batch"
-      measure x --size "$size" --dir "$sample" --samples "$work/echo.batch" echo "$n" -- "$command"
-      cat "$work/echo.batch" >>"$work/echo.$program.$size"
-      percentile "$work/echo.batch" 0.5 >>"$work/batch.$program.$size"
-    done
+    turn "$batch" echo_batch lotto floor "$size" $(((echo_pairs + batches - 1) / batches))
   done
   load_end "echo.$size"
   pair_ratios "$work/batch.lotto.$size" "$work/batch.floor.$size" "$work/ratios.echo.$size"
@@ -149,45 +174,57 @@ whole_run() {
 }
 echo "Whole scripted runs of lotto and the floor by turns, $floor_runs each ..." >&2
 load_start floor
-for ((run = 0; run < floor_runs; ++run)); do
-  whole_run lotto "$sample" -- "$lotto"
-  whole_run floor "$sample" -- "$floor"
-done
+program_run() {
+  whole_run "$1" "$sample" -- "${program[$1]}"
+}
+for ((run = 0; run < floor_runs; ++run)); do turn "$run" program_run lotto floor; done
 load_end floor
 for kind in run cpu rss; do
   pair_ratios "$work/$kind.lotto" "$work/$kind.floor" "$work/ratios.$kind"
 done
 
-echo "Whole scripted runs, $whole_runs rounds (sample year, 1 GiB after it, 1 GiB before it and its read loop, year file not flushed) ..." >&2
-load_start whole
-# One of the three runs compared with the sample's, in the order of the round.
-small_file_run() {
+file_run() {
   case $1 in
     sample) whole_run sample "$sample" -- "$lotto" ;;
     junk) whole_run junk "$junk_after" -- "$lotto" ;;
-    # The year file left to the system's cache: fsync() made a no-op.
-    unflushed) whole_run unflushed "$sample" --env "LD_PRELOAD=$no_flush" -- "$lotto" ;;
+    # The year file flushed or left to the system's cache (fsync() a no-op), the shim in both.
+    flushed) whole_run flushed "$flushed_sample" --env "LD_PRELOAD=$no_flush" -- "$lotto" ;;
+    unflushed)
+      whole_run unflushed "$unflushed_sample" --env "LD_PRELOAD=$no_flush" --env NO_FLUSH=1 -- "$lotto"
+      ;;
   esac
 }
+# Each comparison in a series of its own: after a run that loaded the shim, a run comes out cheaper.
+echo "Whole scripted runs by turns, $file_runs each: the sample year and 1 GiB of zero bytes after it ..." >&2
+load_start junk
+for ((run = 0; run < file_runs; ++run)); do turn "$run" file_run sample junk; done
+load_end junk
+echo "Whole scripted runs by turns, $file_runs each: the year file flushed and not, with the shim ..." >&2
+load_start flush
+for ((run = 0; run < file_runs; ++run)); do turn "$run" file_run flushed unflushed; done
+load_end flush
+
+echo "Whole scripted runs with 1 GiB of separators before the data, $whole_runs rounds with its read loop ..." >&2
+load_start separators
 for ((run = 0; run < whole_runs; ++run)); do
   whole_run separators "$separators_before" -- "$lotto"
   "$read_floor" "$separators_before/lottosz.dat" >>"$work/run.read_floor"
   # The run after a gigabyte read costs more, whatever it reads: one that counts for nothing comes
-  # first, and the three that are compared take each place in turn.
+  # before the sample's, which the gigabyte's time added is taken from.
   measure x --dir "$sample" --keys "$keys" run 1 -- "$lotto"
-  order=(sample junk unflushed sample junk)
-  for series in "${order[@]:$((run % 3)):3}"; do small_file_run "$series"; done
+  whole_run base "$sample" -- "$lotto"
 done
-load_end whole
-if ! cmp -s "$work/screen.sample" "$work/screen.separators"; then
+load_end separators
+# A file larger than 64 KiB is painted before its open: its bytes are those of the other large one.
+if ! cmp -s "$work/screen.junk" "$work/screen.separators"; then
   echo "warning: the run with 1 GiB of separators before the data drew another screen" >&2
 fi
 # The time the gigabyte added to each run, and its ratio to the read loop of the same round.
-paste "$work/run.separators" "$work/run.sample" | awk '{ print $1 - $2 }' >"$work/added.separators"
+paste "$work/run.separators" "$work/run.base" | awk '{ print $1 - $2 }' >"$work/added.separators"
 pair_ratios "$work/added.separators" "$work/run.read_floor" "$work/ratios.separators"
 for kind in run cpu; do
   pair_ratios "$work/$kind.junk" "$work/$kind.sample" "$work/ratios.$kind.junk"
-  pair_ratios "$work/$kind.sample" "$work/$kind.unflushed" "$work/ratios.$kind.flushed"
+  pair_ratios "$work/$kind.flushed" "$work/$kind.unflushed" "$work/ratios.$kind.flushed"
 done
 
 echo "Lower bound of the terminal bytes, system calls, heap allocations ..." >&2
@@ -330,16 +367,16 @@ count_row "Heap allocations before the first prompt (bytes)" \
 row "Heap allocations after the first prompt (bytes)" "$after_lotto (${figure[lotto.alloc_run_bytes]})" \
   "${figure[floor.alloc_run_count]} (${figure[floor.alloc_run_bytes]})" "" "" "" "0" \
   "$([ "$after_lotto" = 0 ] && echo yes || echo "**no**")"
-compare_row "Whole scripted run, lottosz.dat with 1 GiB of zero bytes after the data; reference: the sample file" \
-  "$work/run.junk" "$work/run.sample" ms ms "$work/ratios.run.junk" "${load[whole]}" 1.1
+compare_row "Whole scripted run, lottosz.dat with 1 GiB of zero bytes after the data, $file_runs runs by turns; reference: the sample file" \
+  "$work/run.junk" "$work/run.sample" ms ms "$work/ratios.run.junk" "${load[junk]}" 1.1
 compare_row "CPU time of that run; reference: the sample file" "$work/cpu.junk" "$work/cpu.sample" ms ms \
-  "$work/ratios.cpu.junk" "${load[whole]}" 1.1
-compare_row "1 GiB of separators before the data: the time added to the whole run; reference: a 64 KiB read() loop" \
-  "$work/added.separators" "$work/run.read_floor" ms ms "$work/ratios.separators" "${load[whole]}" 1.5
-compare_row "Whole scripted run, the year file flushed; reference: not flushed" \
-  "$work/run.sample" "$work/run.unflushed" ms ms "$work/ratios.run.flushed" "${load[whole]}" "$flushed_target"
-compare_row "CPU time of that run; reference: not flushed" "$work/cpu.sample" "$work/cpu.unflushed" ms ms \
-  "$work/ratios.cpu.flushed" "${load[whole]}" "$flushed_target"
+  "$work/ratios.cpu.junk" "${load[junk]}" 1.1
+compare_row "1 GiB of separators before the data, $whole_runs rounds: the time added to the whole run; reference: a 64 KiB read() loop" \
+  "$work/added.separators" "$work/run.read_floor" ms ms "$work/ratios.separators" "${load[separators]}" 1.5
+compare_row "Whole scripted run, the year file flushed; reference: not flushed (the shim loaded in both)" \
+  "$work/run.flushed" "$work/run.unflushed" ms ms "$work/ratios.run.flushed" "${load[flush]}" "$flushed_target"
+compare_row "CPU time of that run; reference: not flushed" "$work/cpu.flushed" "$work/cpu.unflushed" ms ms \
+  "$work/ratios.cpu.flushed" "${load[flush]}" "$flushed_target"
 echo
 echo "Lower bound: ${figure[bound.bound_characters]} characters drawn in ${figure[bound.bound_glyph_bytes]} UTF-8 bytes, ${figure[bound.bound_moves]} cursor moves in ${figure[bound.bound_move_bytes]} bytes, $clears_made clears, ${figure[bound.bound_scrolls]} scrolls."
 for i in $(seq 0 7); do

@@ -94,12 +94,16 @@ void Console::OutputBufferFull() {
   if (breaks_.BreakAtStatementEnd()) Break();
 }
 
+// The first wait is the handlers' moment: the first screen is out by then.
 void Console::PaintBeforeAWait() {
   if (!breakSources_.EndingSignalsHeld()) PaintTerminal();
+  InstallSignalHandlers();
 }
 
+// A signal that came before the handlers went in ends the run by its own action, as it would have.
 void Console::End(int status, const RuntimeErrorMessage* message) {
   PaintTerminal();
+  InstallSignalHandlers();
   terminal_.Restore();
   if (message != nullptr) WriteStandardOutput(message->text, message->length);
   EndProcess(status);
@@ -230,8 +234,8 @@ void OpenConsole(SourceUnits units) {
   if (terminal == nullptr) {
     CannotStart(failure == kTooManyOpenFiles ? kTooManyFiles : kNoTerminal, failure);
   }
-  InstallSignalHandlers();
-  if (!EnterRawMode()) CannotStart(kNoTerminal, kDeviceNotReady);
+  HoldSignalsForStartUp();
+  if (!EnterRawMode(InstallSignalHandlers)) CannotStart(kNoTerminal, kDeviceNotReady);
   UseConsole(programConsole.emplace(*terminal, CharsetFor(LocaleCharsetName().View()), units));
 }
 

@@ -7,8 +7,15 @@
 
 namespace textio {
 
-// Installed before raw mode is entered, so that no signal can leave the terminal raw. Signals that
-// the process was started with ignored (SIGHUP under nohup, ...) stay ignored.
+// Called before raw mode is entered, so that no signal can leave the terminal raw: the handlers of
+// the process's own faults and of SIGCONT go in, and every other signal handled below waits, held,
+// for InstallSignalHandlers. On Windows every handler goes in here.
+void HoldSignalsForStartUp();
+// The handlers below, and what waited since the hold acted on: called at the first wait, once the
+// first screen is on its way (the fifty-odd system calls do not delay it), at the end, and when
+// the process was stopped on its way into raw mode and continued (a signal sent to the stopped job
+// acts). Does nothing but the first time after the hold. Signals that the process was started with
+// ignored (SIGHUP under nohup, ...) stay ignored.
 //  - SIGINT: Ctrl-Break, as the Ctrl-C key.
 //  - every other signal whose default action ends the process (SIGTERM, SIGHUP, SIGQUIT, the
 //    crash signals, SIGUSR1, SIGALRM, the real-time signals, ...): the terminal is restored, then

@@ -90,8 +90,10 @@ class ByteTerminal : public Terminal, public ByteSink {
 // process has no controlling terminal).
 Terminal* OpenControllingTerminal(uint16_t& failure);
 // Saves the controlling terminal's settings and switches it to raw mode: no echo, no line
-// editing, no signal keys, no flow control, no translation of CR and NL, no output processing.
-bool EnterRawMode();
+// editing, no signal keys, no flow control, no translation of CR and NL, no output processing. A
+// process in the background is stopped on its way in: `whenContinued` runs each time it goes on,
+// before the next try.
+bool EnterRawMode(void (*whenContinued)());
 // Puts back the settings saved by EnterRawMode, and resets the scroll region if one is set.
 // Async-signal-safe: called by the signal handlers.
 void RestoreTerminal();

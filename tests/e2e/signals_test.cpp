@@ -363,6 +363,9 @@ struct RawSwitchCase {
 const RawSwitchCase kRawSwitchCases[] = {
     {"SigtermAtTheStart", 1, SIGTERM},
     {"SighupAtTheStart", 1, SIGHUP},
+    // Their handlers go in after the first prompt is drawn: held until then, they act then.
+    {"Sigusr1AtTheStart", 1, SIGUSR1},
+    {"SigrtminPlus1AtTheStart", 1, SIGRTMIN + 1},
     {"SigtermWhenContinuedAfterAStop", 2, SIGTERM},
 };
 

@@ -4,6 +4,7 @@
 
 #include <cerrno>
 #include <csignal>
+#include <utility>
 
 #include "textio/file_device.h"
 #include "textio/terminal.h"
@@ -109,12 +110,16 @@ void Suspend(int) {
   errno = savedErrno;
 }
 
-// Every signal whose default action ends the process, with or without a core, but SIGKILL, which
-// cannot be caught, SIGINT, which is Ctrl-Break, and SIGPIPE and SIGXFSZ, which are ignored. The
-// real-time signals are added at run time: their range is the C library's.
+// Signals raised by a fault of the process itself: held, they would end it without the terminal
+// restored.
+constexpr int kFaultSignals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGTRAP, SIGSYS};
+
+// Every other signal whose default action ends the process, with or without a core, but SIGKILL,
+// which cannot be caught, SIGINT, which is Ctrl-Break, and SIGPIPE and SIGXFSZ, which are ignored.
+// The real-time signals are added at run time: their range is the C library's.
 constexpr int kEndingSignals[] = {
-    SIGHUP,    SIGQUIT, SIGILL,  SIGTRAP, SIGABRT,   SIGBUS,  SIGFPE, SIGUSR1, SIGSEGV,
-    SIGUSR2,   SIGALRM, SIGTERM, SIGXCPU, SIGVTALRM, SIGPROF, SIGIO,  SIGSYS,
+    SIGHUP,    SIGQUIT, SIGABRT,   SIGUSR1, SIGUSR2, SIGALRM,
+    SIGTERM,   SIGXCPU, SIGVTALRM, SIGPROF, SIGIO,
 #ifdef SIGSTKFLT
     SIGSTKFLT,
 #endif
@@ -123,9 +128,10 @@ constexpr int kEndingSignals[] = {
 #endif
 };
 
-// Signals raised by a fault of the process itself: held, they would end it without the terminal
-// restored.
-constexpr int kFaultSignals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGTRAP, SIGSYS};
+// What the start-up does not hold: the stops of a process in the background (SIGTTOU, SIGTTIN),
+// with their default actions, and SIGCONT, whose handler makes the switch to raw mode return when
+// the process is continued.
+constexpr int kStartUpSignals[] = {SIGTTOU, SIGTTIN, SIGCONT};
 
 // A write to a pipe whose reader is gone fails with EPIPE, and one past the file size limit with
 // EFBIG, instead of killing the process: both are errors the run reports.
@@ -136,9 +142,9 @@ constexpr int kIgnoredSignals[] = {SIGPIPE, SIGXFSZ};
 enum class Inherited { kIgnoredStays, kReplaced };
 
 // One call per signal: the handler goes in and the disposition it replaced comes back. A signal
-// that the process was started with ignored is ignored again unless replaced; all signals are held
-// meanwhile, so that none meets the handler it should not have (setting SIG_IGN drops one that
-// came).
+// that the process was started with ignored is ignored again unless replaced. The signal is held
+// meanwhile (but the faults and SIGCONT, which come first), so that none meets the handler it
+// should not have (setting SIG_IGN drops one that came).
 void Install(int signal, const struct sigaction& action,
              Inherited ignored = Inherited::kIgnoredStays) {
   struct sigaction previous;
@@ -165,7 +171,7 @@ constexpr int kNeededSignals[] = {SIGURG, SIGCONT, SIGWINCH};
 // The mask that HoldEndingSignals(false) puts back.
 sigset_t maskBeforeHold;
 
-// The signals that HoldEndingSignals(true) holds.
+// The signals that HoldEndingSignals(true) holds: the ending ones but the faults.
 sigset_t HeldWhileWriting() {
   sigset_t ending;
   sigemptyset(&ending);
@@ -173,18 +179,48 @@ sigset_t HeldWhileWriting() {
 #ifdef SIGRTMIN
   for (int signal = SIGRTMIN, last = SIGRTMAX; signal <= last; ++signal) sigaddset(&ending, signal);
 #endif
-  for (const int signal : kFaultSignals) sigdelset(&ending, signal);
   sigaddset(&ending, SIGINT);
   return ending;
 }
 
+// The mask the process was started with, which InstallSignalHandlers puts back, and whether the
+// signals are held for the start-up.
+sigset_t maskAtStart;
+bool heldForStartUp = false;
+
+// The one action of every ending signal.
+struct sigaction EndingAction() {
+  return Action(EndAsSignalled, static_cast<int>(SA_RESETHAND));
+}
+
 }  // namespace
 
+// Added to the mask the process came with: a stop signal it came with blocked stays blocked (a
+// process in the background then switches the terminal without being stopped), but SIGCONT is
+// let through, whatever the mask.
+void HoldSignalsForStartUp() {
+  sigset_t held;
+  sigfillset(&held);
+  for (const int signal : kFaultSignals) sigdelset(&held, signal);
+  for (const int signal : kStartUpSignals) sigdelset(&held, signal);
+  sigprocmask(SIG_BLOCK, &held, &maskAtStart);
+  if (sigismember(&maskAtStart, SIGCONT)) {
+    sigset_t continueSignal;
+    sigemptyset(&continueSignal);
+    sigaddset(&continueSignal, SIGCONT);
+    sigprocmask(SIG_UNBLOCK, &continueSignal, nullptr);
+  }
+  heldForStartUp = true;
+  const struct sigaction ending = EndingAction();
+  for (const int signal : kFaultSignals) Install(signal, ending);
+  Install(SIGCONT, Action(RaiseFlag<continued>, 0));
+}
+
+// Every other signal is held meanwhile: none meets a handler it should not have, and setting
+// SIG_IGN drops one that came. The faults and SIGCONT are in already.
 void InstallSignalHandlers() {
-  const struct sigaction ending = Action(EndAsSignalled, static_cast<int>(SA_RESETHAND));
-  const sigset_t& all = ending.sa_mask;
-  sigset_t before;
-  sigprocmask(SIG_SETMASK, &all, &before);
+  if (!std::exchange(heldForStartUp, false)) return;
+  const struct sigaction ending = EndingAction();
   for (const int signal : kEndingSignals) Install(signal, ending);
 #ifdef SIGRTMIN  // the real-time signals are optional in POSIX
   for (int signal = SIGRTMIN, last = SIGRTMAX; signal <= last; ++signal) Install(signal, ending);
@@ -193,7 +229,6 @@ void InstallSignalHandlers() {
   for (const int signal : kIgnoredSignals) Install(signal, ignore);
   Install(SIGINT, Action(RequestBreakBySignal, 0));
   Install(SIGTSTP, Action(Suspend, 0));
-  Install(SIGCONT, Action(RaiseFlag<continued>, 0));
   Install(SIGWINCH, Action(RaiseFlag<resized>, 0));
   struct sigaction keys = Action(nullptr, SA_SIGINFO);
   keys.sa_sigaction = NoteKeysArrived;
@@ -202,8 +237,9 @@ void InstallSignalHandlers() {
   repeat.sigev_notify = SIGEV_SIGNAL;
   repeat.sigev_signo = SIGURG;
   keysRepeatMade = timer_create(CLOCK_MONOTONIC, &repeat, &keysRepeat) == 0;
-  for (const int signal : kNeededSignals) sigdelset(&before, signal);
-  sigprocmask(SIG_SETMASK, &before, nullptr);
+  sigset_t mask = maskAtStart;
+  for (const int signal : kNeededSignals) sigdelset(&mask, signal);
+  sigprocmask(SIG_SETMASK, &mask, nullptr);
 }
 
 void HoldEndingSignals(bool hold) {

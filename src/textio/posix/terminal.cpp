@@ -50,9 +50,10 @@ int SetSettings(int fd, const termios& settings) {
 // Switches the terminal to raw mode and sets the handlers' flag as one step: every signal waits
 // for the end of the call, but SIGTTOU, by which the system stops a process in the background
 // inside it, and SIGCONT, whose handler then makes the call return. An ending signal that came
-// meanwhile (the shell's SIGTERM to a stopped job) then acts before the next try, with nothing to
-// put back: the settings saved are the shell's of long ago.
-bool SwitchToRawMode(int fd, const termios& raw) {
+// meanwhile (the shell's SIGTERM to a stopped job) then acts before the next try, once
+// `whenContinued` (if any) has installed its handler, with nothing to put back: the settings saved
+// are the shell's of long ago.
+bool SwitchToRawMode(int fd, const termios& raw, void (*whenContinued)() = nullptr) {
   sigset_t held, before;
   sigfillset(&held);
   sigdelset(&held, SIGTTOU);
@@ -64,6 +65,7 @@ bool SwitchToRawMode(int fd, const termios& raw) {
     const int error = errno;
     if (result == 0) rawModeActive = 1;
     sigprocmask(SIG_SETMASK, &before, nullptr);
+    if (result != 0 && error == EINTR && whenContinued != nullptr) whenContinued();
     errno = error;
   } while (result != 0 && errno == EINTR);
   return result == 0;
@@ -109,7 +111,7 @@ class ControllingTerminal final : public ByteTerminal {
     return ttyFd_ >= 0;
   }
 
-  bool EnterRawMode() {
+  bool EnterRawMode(void (*whenContinued)()) {
     if (tcgetattr(ttyFd_, &savedSettings) != 0) return false;
     rawSettings_ = savedSettings;
     rawSettings_.c_iflag &=
@@ -121,7 +123,7 @@ class ControllingTerminal final : public ByteTerminal {
     rawSettings_.c_cc[VMIN] = 1;
     rawSettings_.c_cc[VTIME] = 0;
     // TCSANOW keeps what was typed before the first prompt.
-    if (!SwitchToRawMode(ttyFd_, rawSettings_)) return false;
+    if (!SwitchToRawMode(ttyFd_, rawSettings_, whenContinued)) return false;
     int typedBefore = 0;
     if (ioctl(ttyFd_, FIONREAD, &typedBefore) == 0 && typedBefore > 0) {
       typed_.TakeLineFeedsAsEnter(static_cast<size_t>(typedBefore));
@@ -301,8 +303,8 @@ Terminal* OpenControllingTerminal(uint16_t& failure) {
   return nullptr;
 }
 
-bool EnterRawMode() {
-  return controllingTerminal.EnterRawMode();
+bool EnterRawMode(void (*whenContinued)()) {
+  return controllingTerminal.EnterRawMode(whenContinued);
 }
 
 void RestoreTerminal() {

@@ -44,10 +44,13 @@ void NoteWindowResized() {
   InterlockedExchange(&resized, 1);
 }
 
-void InstallSignalHandlers() {
+void HoldSignalsForStartUp() {
   SetConsoleCtrlHandler(OnControlEvent, TRUE);
   SetUnhandledExceptionFilter(OnCrash);
 }
+
+// The two handlers went in at once: there is nothing to hold and nothing left to install.
+void InstallSignalHandlers() {}
 
 bool BreakRequested() {
   return breakRequested != 0;

@@ -253,7 +253,8 @@ Terminal* OpenControllingTerminal(uint16_t& failure) {
   return nullptr;
 }
 
-bool EnterRawMode() {
+// A Windows process is never stopped on its way in.
+bool EnterRawMode(void (*)()) {
   return consoleTerminal.EnterRawMode();
 }
 
