@@ -11,7 +11,7 @@
 # whether it holds. bench/README.md tells the method and the targets.
 #
 # Environment: STARTUP_RUNS (default 1000), ECHO_PAIRS (digit and Backspace pairs a size, default
-# 6000), PASTE_RUNS (pastes a size, default 31), PASTE_PAIRS (pairs a paste, default 10000),
+# 6000), PASTE_RUNS (pastes a size, default 101), PASTE_PAIRS (pairs a paste, default 10000),
 # LONG_PASTE_PAIRS (pairs of the long paste, default 100000), FLOOR_RUNS (whole runs of lotto and the
 # floor, by turns, default 301), FILE_RUNS (runs of each of the sample year, the zero bytes after it
 # and the year file flushed and not through the shim, by turns, default 301), WHOLE_RUNS (rounds of the gigabyte of
@@ -20,14 +20,14 @@ set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 startup_runs=${STARTUP_RUNS:-1000}
 echo_pairs=${ECHO_PAIRS:-6000}
-paste_runs=${PASTE_RUNS:-31}
+paste_runs=${PASTE_RUNS:-101}
 paste_pairs=${PASTE_PAIRS:-10000}
 long_paste_pairs=${LONG_PASTE_PAIRS:-100000}
 floor_runs=${FLOOR_RUNS:-301}
 file_runs=${FILE_RUNS:-301}
 whole_runs=${WHOLE_RUNS:-41}
 build=${BENCH_BUILD:-$root/build-bench}
-batches=15  # the echo series run in batches that alternate between the programs; the others run by run
+batches=41  # the echo series run in batches that alternate between the programs; the others run by run
 sizes=(80x25 132x43 255x255)
 
 packages=(cmake g++ make strace)
