@@ -13,9 +13,10 @@
 # Environment: STARTUP_RUNS (default 1000), ECHO_PAIRS (digit and Backspace pairs a size, default
 # 6000), PASTE_RUNS (pastes a size, default 101), PASTE_PAIRS (pairs a paste, default 10000),
 # LONG_PASTE_PAIRS (pairs of the long paste, default 100000), FLOOR_RUNS (whole runs of lotto and the
-# floor, by turns, default 301), FILE_RUNS (runs of each of the sample year, the zero bytes after it
-# and the year file flushed and not through the shim, by turns, default 301), WHOLE_RUNS (rounds of the gigabyte of
-# separators and its read loop, default 41), BENCH_BUILD (the build directory, default build-bench).
+# floor, by turns, default 301), FILE_RUNS (pairs of runs of the sample year and the zero bytes
+# after it, and of the year file flushed and not through the shim, default 301), WHOLE_RUNS (rounds
+# of the gigabyte of separators and its read loop, default 41), BENCH_BUILD (the build directory,
+# default build-bench).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 startup_runs=${STARTUP_RUNS:-1000}
@@ -95,9 +96,9 @@ pair_ratios() {
 }
 
 declare -A program=([lotto]=$lotto [floor]=$floor)
-# turn RUN FUNCTION A B [ARGUMENT...]: FUNCTION A, then FUNCTION B, with the ARGUMENTs; the other way
-# round when RUN is odd. Under load a run costs more or less by what ran just before it (one after
-# a run that loaded a library more came out cheaper): each goes first in every other turn.
+# turn RUN FUNCTION A B [ARGUMENT...]: FUNCTION A, then FUNCTION B, with the ARGUMENTs; the other
+# way round when RUN is odd. Under load a run costs more or less by what ran just before it (one
+# after a run that loaded a library more came out cheaper): each goes first in every other turn.
 turn() {
   local run=$1 function=$2 first=$3 second=$4
   shift 4
@@ -194,7 +195,7 @@ file_run() {
       ;;
   esac
 }
-# Each comparison in a series of its own: after a run that loaded the shim, a run comes out cheaper.
+# Each comparison in a series of its own, so that no run of one follows a run of the other.
 echo "Whole scripted runs by turns, $file_runs each: the sample year and 1 GiB of zero bytes after it ..." >&2
 load_start junk
 for ((run = 0; run < file_runs; ++run)); do turn "$run" file_run sample junk; done
