@@ -682,7 +682,11 @@ class EndlessReadTest : public ::testing::TestWithParam<EndlessReadCase> {
     if (source == Source::kPipeIdle) {
       return s.PumpUntil([&] { return HasOpen(s.Pid(), opened); }) && s.WaitForSystemCall(SYS_read);
     }
-    return s.PumpUntil([&] { return HasOpen(s.Pid(), opened); });
+    // A source that never runs dry: past the statement that opened it only once bytes were read
+    // (a break found at that statement's end is one at a statement's end, which shows "^C").
+    if (!s.PumpUntil([&] { return HasOpen(s.Pid(), opened); })) return false;
+    const long long readAtOpen = s.BytesReadByChild().value_or(0);
+    return s.PumpUntil([&] { return s.BytesReadByChild().value_or(0) > readAtOpen; });
   }
 
   int pipe_ = -1;
@@ -905,6 +909,14 @@ pid_t StartInTheBackground(LottoRun& s) {
   return std::stoi(shown.substr(shown.find("job=") + 4));
 }
 
+// Until the shell has taken the job's stop: the system shows it before the shell hears of it, and
+// bg or fg given to a job the shell still thinks running sends no SIGCONT, or waits for a stop that
+// is over. Each mark is quoted so that the echo of the command line does not show it.
+bool UntilTheShellSawTheStop(LottoRun& s, const std::string& mark) {
+  s.Type("until [[ $(jobs) == *Stopped* ]]; do sleep 0.01; done; echo " + mark + "-\"seen\"\r");
+  return s.WaitForText(mark + "-seen");
+}
+
 // Started in the background, the program stops for the terminal, stops again when continued in
 // the background (by bg, or by a SIGCONT from outside), and runs normally once in the foreground.
 TEST(JobControl, StartedInTheBackgroundItRunsWhenBroughtToTheForeground) {
@@ -913,15 +925,16 @@ TEST(JobControl, StartedInTheBackgroundItRunsWhenBroughtToTheForeground) {
   ASSERT_NE(job, 0) << s.Dump();
   const auto stopped = [&] { return ProcessState(job) == 'T'; };
   ASSERT_TRUE(s.PumpUntil(stopped)) << "stopped for terminal output\n" << s.Dump();
+  ASSERT_TRUE(UntilTheShellSawTheStop(s, "first")) << s.Dump();
 
-  // Each command is over when its mark shows: bash has sent SIGCONT by then. The marks are quoted
-  // so that the echo of the command line does not show them.
+  // Each command is over when its mark shows: bash has sent SIGCONT by then.
   s.Type("bg; echo bg-\"done\"\r");
   ASSERT_TRUE(s.WaitForText("bg-done"));
   ASSERT_TRUE(s.PumpUntil(stopped)) << "stopped again after bg\n" << s.Dump();
   s.Type("kill -CONT " + std::to_string(job) + "; echo cont-\"done\"\r");
   ASSERT_TRUE(s.WaitForText("cont-done"));
   ASSERT_TRUE(s.PumpUntil(stopped)) << "stopped again after SIGCONT\n" << s.Dump();
+  ASSERT_TRUE(UntilTheShellSawTheStop(s, "again")) << s.Dump();
 
   s.Type("fg\r");
   ASSERT_TRUE(s.WaitForText("1. szám ="));

@@ -178,6 +178,8 @@ class PtySession {
   // Reads output until the process sleeps in the system call `number` (SYS_openat, SYS_read,
   // SYS_write, ...); false, with a failure, when it ends instead or after the safety timeout.
   bool WaitForSystemCall(long number);
+  // The bytes the program's reads have taken so far, from any descriptor.
+  std::optional<long long> BytesReadByChild() const;
   // Reads output until the screen shows `text` on some row; false, with a failure, after the
   // safety timeout.
   bool WaitForText(std::string_view text);
@@ -193,7 +195,6 @@ class PtySession {
   bool ReadAvailable(int& fd, std::string& sink, bool toScreen);
   bool Reap(int flags);
   bool AsleepInTerminalRead() const;
-  std::optional<long long> BytesReadByChild() const;
   void DrainAfterExit();
   bool WaitsUnderWine();
   std::chrono::seconds SafetyTimeout() const;
