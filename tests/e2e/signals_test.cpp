@@ -679,12 +679,10 @@ class EndlessReadTest : public ::testing::TestWithParam<EndlessReadCase> {
   // Until the program is inside the file operation on `opened`.
   bool WaitInside(PtySession& s, Source source, const std::filesystem::path& opened) {
     if (source == Source::kPipeNoWriter) return s.WaitForSystemCall(SYS_openat);
-    if (source == Source::kPipeIdle) {
-      return s.PumpUntil([&] { return HasOpen(s.Pid(), opened); }) && s.WaitForSystemCall(SYS_read);
-    }
+    if (!s.PumpUntil([&] { return HasOpen(s.Pid(), opened); })) return false;
+    if (source == Source::kPipeIdle) return s.WaitForSystemCall(SYS_read);
     // A source that never runs dry: past the statement that opened it only once bytes were read
     // (a break found at that statement's end is one at a statement's end, which shows "^C").
-    if (!s.PumpUntil([&] { return HasOpen(s.Pid(), opened); })) return false;
     const long long readAtOpen = s.BytesReadByChild().value_or(0);
     return s.PumpUntil([&] { return s.BytesReadByChild().value_or(0) > readAtOpen; });
   }
